@@ -1,0 +1,310 @@
+#include "attr.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "error.h"
+#include "malloc.h"
+#include "output.h"
+#include "util.h"
+
+namespace {
+
+// Frames from the bottom one to the current one.  Dropped frames keep their
+// storage for the next group, so a walk of many groups allocates nothing.
+std::vector<AttrStack> frames;
+size_t n_frames = 0;
+AttrStack temp_stack;
+
+AttrStack *current()
+{
+    return n_frames ? &frames[n_frames - 1] : nullptr;
+}
+
+void release_params(AttrStack &s)
+{
+    for (auto &e : s.entries)
+        if (e.param)
+            my_free(e.param);
+    s.entries.clear();
+}
+
+}  // namespace
+
+void attrstack_push()
+{
+    if (n_frames == frames.size())
+        frames.emplace_back();
+    frames[n_frames].entries.clear();
+    n_frames++;
+}
+
+void attrstack_drop()
+{
+    if (n_frames == 0) {
+        warning_handler("no attr-stack to drop");
+        return;
+    }
+    attr_pop_all();
+    release_params(frames[n_frames - 1]);
+    n_frames--;
+}
+
+void attr_express_begin(int kind, const char *param)
+{
+    switch (kind) {
+    case ATTR_BOLD: TAG(bold_begin); break;
+    case ATTR_ITALIC: TAG(italic_begin); break;
+    case ATTR_UNDERLINE:
+    case ATTR_WORD_UL:
+    case ATTR_THICK_UL:
+    case ATTR_WAVE_UL:
+    case ATTR_DOT_UL:
+    case ATTR_DASH_UL:
+    case ATTR_DOT_DASH_UL:
+    case ATTR_2DOT_DASH_UL: TAG(underline_begin); break;
+    case ATTR_DOUBLE_UL: TAG(dbl_underline_begin); break;
+    case ATTR_FONTSIZE: op_begin_std_fontsize(op, param ? atoi(param) : 0); break;
+    case ATTR_FONTFACE: TAG1(font_begin, param ? param : ""); break;
+    case ATTR_FOREGROUND: TAG1(foreground_begin, param ? param : ""); break;
+    case ATTR_BACKGROUND:
+        if (!simple_mode)
+            TAG1(background_begin, param ? param : "");
+        break;
+    case ATTR_SMALLCAPS: TAG(small_caps_begin); break;
+    case ATTR_SHADOW: TAG(shadow_begin); break;
+    case ATTR_OUTLINE: TAG(outline_begin); break;
+    case ATTR_EMBOSS: TAG(emboss_begin); break;
+    case ATTR_ENGRAVE: TAG(engrave_begin); break;
+    case ATTR_SUPER: TAG(superscript_begin); break;
+    case ATTR_SUB: TAG(subscript_begin); break;
+    case ATTR_STRIKE: TAG(strikethru_begin); break;
+    case ATTR_DBL_STRIKE: TAG(dbl_strikethru_begin); break;
+    case ATTR_EXPAND: TAG1(expand_begin, param ? param : ""); break;
+    default: break;  // ATTR_CAPS, ATTR_ENCODING and the rest write nothing
+    }
+}
+
+void attr_express_end(int kind, const char *param)
+{
+    switch (kind) {
+    case ATTR_BOLD: TAG(bold_end); break;
+    case ATTR_ITALIC: TAG(italic_end); break;
+    case ATTR_UNDERLINE:
+    case ATTR_WORD_UL:
+    case ATTR_THICK_UL:
+    case ATTR_WAVE_UL:
+    case ATTR_DOT_UL:
+    case ATTR_DASH_UL:
+    case ATTR_DOT_DASH_UL:
+    case ATTR_2DOT_DASH_UL: TAG(underline_end); break;
+    case ATTR_DOUBLE_UL: TAG(dbl_underline_end); break;
+    case ATTR_FONTSIZE: op_end_std_fontsize(op, param ? atoi(param) : 0); break;
+    case ATTR_FONTFACE: TAG(font_end); break;
+    case ATTR_FOREGROUND: TAG(foreground_end); break;
+    case ATTR_BACKGROUND:
+        if (!simple_mode)
+            TAG(background_end);
+        break;
+    case ATTR_SMALLCAPS: TAG(small_caps_end); break;
+    case ATTR_SHADOW: TAG(shadow_end); break;
+    case ATTR_OUTLINE: TAG(outline_end); break;
+    case ATTR_EMBOSS: TAG(emboss_end); break;
+    case ATTR_ENGRAVE: TAG(engrave_end); break;
+    case ATTR_SUPER: TAG(superscript_end); break;
+    case ATTR_SUB: TAG(subscript_end); break;
+    case ATTR_STRIKE: TAG(strikethru_end); break;
+    case ATTR_DBL_STRIKE: TAG(dbl_strikethru_end); break;
+    case ATTR_EXPAND: TAG(expand_end); break;
+    default: break;
+    }
+}
+
+void attr_push(int kind, const char *param)
+{
+    AttrStack *s = current();
+    if (s == nullptr) {
+        warning_handler("No stack to push attribute onto");
+        return;
+    }
+    if (s->top() > MAX_ATTRS - 2) {
+        fprintf(stderr, "Too many attributes!\n");
+        return;
+    }
+    starting_body();
+    starting_text();
+    // The hooks may have pushed a frame for a table that opens here.
+    s = current();
+    s->entries.push_back(AttrEntry{kind, param ? my_strdup(param) : nullptr});
+    attr_express_begin(kind, param);
+}
+
+int attr_pop(int kind)
+{
+    AttrStack *s = current();
+    if (s == nullptr) {
+        warning_handler("no stack to pop attribute from");
+        return 0;
+    }
+    if (s->entries.empty() || s->entries.back().kind != kind)
+        return 0;
+    AttrEntry e = s->entries.back();
+    attr_express_end(e.kind, e.param);
+    if (e.param)
+        my_free(e.param);
+    s->entries.pop_back();
+    return 1;
+}
+
+int attr_find_pop(int kind)
+{
+    release_params(temp_stack);
+    AttrStack *s = current();
+    if (s == nullptr) {
+        warning_handler("no stack to pop attributes from");
+        return 0;
+    }
+    if (attr_find(s, kind) < 0)
+        return 0;
+    for (;;) {
+        AttrEntry e = s->entries.back();
+        s->entries.pop_back();
+        attr_express_end(e.kind, e.param);
+        if (e.kind == kind) {
+            if (e.param)
+                my_free(e.param);
+            break;
+        }
+        temp_stack.entries.push_back(e);
+    }
+    while (!temp_stack.entries.empty()) {
+        AttrEntry e = temp_stack.entries.back();
+        temp_stack.entries.pop_back();
+        attr_push(e.kind, e.param);
+        if (e.param)
+            my_free(e.param);
+    }
+    return 1;
+}
+
+int attr_read()
+{
+    AttrStack *s = current();
+    if (s == nullptr) {
+        warning_handler("no stack to read attribute from");
+        return ATTR_NONE;
+    }
+    return s->entries.empty() ? ATTR_NONE : s->entries.back().kind;
+}
+
+const char *attr_get_param(int kind)
+{
+    AttrStack *s = current();
+    if (s == nullptr) {
+        if (kind != ATTR_ENCODING)
+            warning_handler("No stack to get attribute from");
+        return nullptr;
+    }
+    for (int i = s->top(); i >= 0; i--)
+        if (s->entries[static_cast<size_t>(i)].kind == kind)
+            return s->entries[static_cast<size_t>(i)].param;
+    return nullptr;
+}
+
+void attr_pop_all()
+{
+    AttrStack *s = current();
+    if (s == nullptr) {
+        warning_handler("no stack to pop from");
+        return;
+    }
+    while (!s->entries.empty()) {
+        AttrEntry e = s->entries.back();
+        s->entries.pop_back();
+        attr_express_end(e.kind, e.param);
+        if (e.param)
+            my_free(e.param);
+    }
+}
+
+void attr_pop_dump()
+{
+    AttrStack *s = current();
+    if (s == nullptr)
+        return;
+    while (!s->entries.empty())
+        attr_pop(s->entries.back().kind);
+}
+
+void attr_drop_all()
+{
+    AttrStack *s = current();
+    if (s == nullptr) {
+        warning_handler("no stack to drop all attributes from");
+        return;
+    }
+    release_params(*s);
+}
+
+void attrstack_express_all()
+{
+    AttrStack *s = current();
+    if (s == nullptr) {
+        warning_handler("no stack to pop from");
+        return;
+    }
+    for (size_t i = 0; i < s->entries.size(); i++)
+        attr_express_begin(s->entries[i].kind, s->entries[i].param);
+}
+
+void attrstack_copy_all(AttrStack *src, AttrStack *dest)
+{
+    CHECK_PARAM_NOT_NULL("libtrovix/attr", src);
+    CHECK_PARAM_NOT_NULL("libtrovix/attr", dest);
+    dest->entries.clear();
+    for (auto &e : src->entries)
+        dest->entries.push_back(AttrEntry{e.kind, e.param ? my_strdup(e.param) : nullptr});
+}
+
+void attrstack_unexpress_all(AttrStack *stack)
+{
+    CHECK_PARAM_NOT_NULL("libtrovix/attr", stack);
+    for (int i = stack->top(); i >= 0; i--) {
+        const AttrEntry &e = stack->entries[static_cast<size_t>(i)];
+        attr_express_end(e.kind, e.param);
+    }
+}
+
+void attr_push_gen(AttrStack *stack, int kind, char *param)
+{
+    stack->entries.push_back(AttrEntry{kind, param});
+}
+
+void attr_pop_gen(AttrStack *stack, int *kind, char **param)
+{
+    AttrEntry e = stack->entries.back();
+    stack->entries.pop_back();
+    *kind = e.kind;
+    *param = e.param;
+}
+
+int attr_find(AttrStack *stack, int kind)
+{
+    for (size_t i = 0; i < stack->entries.size(); i++)
+        if (stack->entries[i].kind == kind)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int attrstack_depth()
+{
+    return static_cast<int>(n_frames);
+}
+
+void attr_reset()
+{
+    for (size_t i = 0; i < n_frames; i++)
+        release_params(frames[i]);
+    n_frames = 0;
+    release_params(temp_stack);
+}

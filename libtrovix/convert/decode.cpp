@@ -1,0 +1,197 @@
+// Input text decoding.  Plain text words carry 7-bit characters and are
+// written one character at a time through the encoding in force; bytes
+// written as \'hh escapes are gathered and converted in runs through the
+// document converter, so that multibyte characters (code pages 932, 936,
+// 949, 950) may span several escapes.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "error.h"
+#include "internal.h"
+#include "malloc.h"
+#include "util.h"
+
+namespace {
+constexpr int buffer_size = 10240;
+char iconv_buffer[buffer_size];
+// The encoding whose converter could not be opened, so that it is not
+// searched for again before every word.
+std::string failed_encoding;
+}  // namespace
+
+int iconv_cur = 0;
+int writing_header_text = 0;
+
+void open_document_converter(const char *encoding)
+{
+    if (strcmp(encoding, current_encoding) == 0) {
+        if (my_iconv_is_valid(desc)) {
+            // Same encoding: a fresh start of the same converter.
+            if (desc.iconv_desc != reinterpret_cast<iconv_t>(-1))
+                iconv(desc.iconv_desc, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        if (failed_encoding == encoding)
+            return;
+    }
+    desc = my_iconv_close(desc);
+    desc = my_iconv_open("UTF-32BE", encoding);
+    if (my_iconv_is_valid(desc))
+        failed_encoding.clear();
+    else
+        failed_encoding = encoding;
+    set_current_encoding(encoding);
+}
+
+static const char *frame_encoding()
+{
+    const char *enc = attr_get_param(ATTR_ENCODING);
+    return enc && enc[0] ? enc : default_encoding;
+}
+
+void reopen_document_converter()
+{
+    open_document_converter(frame_encoding());
+}
+
+void maybeopeniconv()
+{
+    if (my_iconv_is_valid(desc))
+        return;
+    open_document_converter(frame_encoding());
+}
+
+void accumulate_iconv_input(int byte)
+{
+    if (iconv_cur > buffer_size - 2)
+        flush_iconv_input();
+    // Bytes that cannot be converted stay pending; what does not fit then
+    // is dropped.
+    if (iconv_cur > buffer_size - 2)
+        return;
+    iconv_buffer[iconv_cur++] = static_cast<char>(byte);
+}
+
+// Writes converted UTF-32BE text; false when the translation failed.
+static bool write_units(const char *units, size_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    char *text = op_translate_buffer(op, units, static_cast<int>(bytes));
+    if (text == nullptr)
+        return false;
+    if (text[0] && !writing_header_text)
+        starting_body();
+    out_puts(text);
+    free(text);
+    return true;
+}
+
+void flush_iconv_input()
+{
+    if (iconv_cur <= 0) {
+        iconv_cur = 0;
+        return;
+    }
+    maybeopeniconv();
+    if (!my_iconv_is_valid(desc)) {
+        fprintf(stderr, "trovix: flush: iconv not ready!\n");
+        return;
+    }
+    char *in = iconv_buffer;
+    size_t inleft = static_cast<size_t>(iconv_cur);
+    for (;;) {
+        char work[buffer_size];
+        char *outp = work;
+        size_t outleft = sizeof work;
+        errno = 0;
+        size_t r = my_iconv(desc, &in, &inleft, &outp, &outleft);
+        int err = errno;
+        size_t produced = sizeof work - outleft;
+        if (r != static_cast<size_t>(-1) || err == E2BIG) {
+            if (!write_units(work, produced) || inleft == 0 ||
+                (r != static_cast<size_t>(-1) && produced == 0)) {
+                iconv_cur = 0;
+                return;
+            }
+            continue;
+        }
+        if (err == EINVAL) {
+            // The run ends inside a multibyte character: keep its start for
+            // the bytes that complete it.
+            write_units(work, produced);
+            memmove(iconv_buffer, in, inleft);
+            iconv_cur = static_cast<int>(inleft);
+            return;
+        }
+        // A byte the converter rejects: keep what converted before it, skip
+        // it, and go on with the rest of the run.
+        if (!write_units(work, produced)) {
+            iconv_cur = 0;
+            return;
+        }
+        in++;
+        inleft--;
+        if (inleft == 0) {
+            iconv_cur = 0;
+            return;
+        }
+    }
+}
+
+void print_with_special_exprs(const char *text)
+{
+    CHECK_PARAM_NOT_NULL("libtrovix/convert/decode", text);
+    flush_iconv_input();
+    maybeopeniconv();
+    if (no_remap_mode == 1) {
+        for (const char *p = text; *p; p++) {
+            int ch = static_cast<signed char>(*p);
+            if (ch >= 0x20 && ch <= 0x7f)
+                out_putc(ch);
+        }
+        return;
+    }
+    OpCharTable *table = op_char_table(op, current_encoding);
+    for (const char *p = text; *p; p++) {
+        int ch = static_cast<signed char>(*p);
+        if (ch < 0x20 || ch > 0x7f)
+            continue;
+        size_t len;
+        const char *t = op_char_table_get(table, op, ch, &len);
+        if (t)
+            out_write(t, len);
+    }
+}
+
+void translate_text(const char *text, std::string &out)
+{
+    for (const char *p = text; *p; p++) {
+        int ch = static_cast<signed char>(*p);
+        if (ch >= 0x20 && ch <= 0x7f) {
+            const char *t = op_translate_char(op, "CP1252", ch);
+            if (t)
+                out += t;
+        }
+    }
+}
+
+void print_translated_text(const char *text)
+{
+    std::string out;
+    translate_text(text, out);
+    out_write(out.data(), out.size());
+}
+
+void comment_text(const char *text)
+{
+    print_translated_text(text);
+}
+
+void decode_reset()
+{
+    iconv_cur = 0;
+    writing_header_text = 0;
+    failed_encoding.clear();
+}

@@ -1,0 +1,61 @@
+// Named special characters, line, paragraph and page breaks, tabs and the
+// section break.  The count of characters on the output line feeds \tab.
+#include "error.h"
+#include "internal.h"
+
+namespace {
+
+// A typographic character: its tag, counted as one character.
+int special(TagField f)
+{
+    if (op->*f) {
+        starting_body();
+        write_tag(f);
+        total_chars_this_line++;
+    }
+    return 0;
+}
+
+int line_end(TagField f)
+{
+    if (op->*f) {
+        write_tag(f);
+        total_chars_this_line = 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int cmd_bullet(Word, int, char, int) { return special(&OutputPersonality::chars_bullet); }
+int cmd_lquote(Word, int, char, int) { return special(&OutputPersonality::chars_left_quote); }
+int cmd_rquote(Word, int, char, int) { return special(&OutputPersonality::chars_right_quote); }
+int cmd_ldblquote(Word, int, char, int) { return special(&OutputPersonality::chars_left_dbl_quote); }
+int cmd_rdblquote(Word, int, char, int) { return special(&OutputPersonality::chars_right_dbl_quote); }
+int cmd_emdash(Word, int, char, int) { return special(&OutputPersonality::chars_emdash); }
+int cmd_endash(Word, int, char, int) { return special(&OutputPersonality::chars_endash); }
+int cmd_nonbreaking_space(Word, int, char, int) { return special(&OutputPersonality::chars_nonbreaking_space); }
+int cmd_nonbreaking_hyphen(Word, int, char, int) { return special(&OutputPersonality::chars_nonbreaking_hyphen); }
+int cmd_optional_hyphen(Word, int, char, int) { return special(&OutputPersonality::chars_optional_hyphen); }
+
+int cmd_par(Word, int, char, int) { return line_end(&OutputPersonality::line_break); }
+int cmd_line(Word, int, char, int) { return line_end(&OutputPersonality::line_break); }
+int cmd_page(Word, int, char, int) { return line_end(&OutputPersonality::page_break); }
+
+int cmd_sect(Word, int, char, int)
+{
+    if (op->paragraph_begin)
+        TAG(paragraph_begin);
+    return 0;
+}
+
+// Pads with forced spaces to the next multiple of eight characters.
+int cmd_tab(Word, int, char, int)
+{
+    int n = 8 - total_chars_this_line % 8;
+    total_chars_this_line += n;
+    for (int i = 0; i < n; i++)
+        TAG(forced_space);
+    out_putc('\n');
+    return 0;
+}

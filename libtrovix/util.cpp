@@ -1,0 +1,101 @@
+#include "util.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "error.h"
+#include "malloc.h"
+
+int verbose_mode = 0;
+int debug_mode = 0;
+int dump_mode = 0;
+int quiet = 0;
+int simple_mode = 0;
+int inline_mode = 0;
+int nopict_mode = 0;
+int no_remap_mode = 0;
+int lineno = 0;
+
+const char *const trovix_version = TROVIX_VERSION_STRING;
+
+static int hex_nibble(char c)
+{
+    int ch = tolower(static_cast<unsigned char>(c));
+    if (ch < ':')
+        return ch - '0';
+    return ch - 'a' + 10;
+}
+
+int h2toi(const char *s)
+{
+    return hex_nibble(s[0]) * 16 + hex_nibble(s[1]);
+}
+
+int leave_line(FILE *f)
+{
+    int c;
+    do {
+        c = fgetc(f);
+    } while (c != '\n' && c != EOF);
+    return c;
+}
+
+// Without a block: allocates `initial` elements.  With one: grows it by the
+// smaller of its count and `max_increment`, so the array doubles until the
+// increment reaches its maximum.  These blocks are not counted.
+void *allocmem(void *block, size_t elem_size, int *count, int initial, int max_increment)
+{
+    if (block == nullptr) {
+        void *p = malloc(elem_size * static_cast<size_t>(initial));
+        *count = p ? initial : 0;
+        return p;
+    }
+    int inc = *count < max_increment ? *count : max_increment;
+    void *p = realloc(block, elem_size * static_cast<size_t>(*count + inc));
+    if (p == nullptr)
+        return nullptr;
+    *count += inc;
+    return p;
+}
+
+Collection *add_to_collection(Collection *list, int32_t key, const char *text)
+{
+    if (list == nullptr) {
+        auto *node = static_cast<Collection *>(my_malloc(sizeof(Collection)));
+        if (node == nullptr)
+            error_handler("Out of memory");
+        node->key = key;
+        node->text = text;
+        node->next = nullptr;
+        return node;
+    }
+    Collection *c = list;
+    for (;;) {
+        if (c->key == key) {
+            c->text = text;
+            return list;
+        }
+        if (c->next == nullptr)
+            break;
+        c = c->next;
+    }
+    c->next = add_to_collection(nullptr, key, text);
+    return list;
+}
+
+const char *get_from_collection(Collection *list, int32_t key)
+{
+    for (Collection *c = list; c; c = c->next)
+        if (c->key == key)
+            return c->text;
+    return nullptr;
+}
+
+void free_collection(Collection *list)
+{
+    while (list) {
+        Collection *next = list->next;
+        my_free(list);
+        list = next;
+    }
+}

@@ -1,0 +1,45 @@
+// Run-time services shared by every module: the mode flags of the run, the
+// input line counter, and a few small helpers (hex digits, line skipping,
+// growing arrays, the Collection list of (key, text) pairs).
+#ifndef TROVIX_UTIL_H
+#define TROVIX_UTIL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+extern int verbose_mode;
+extern int debug_mode;
+extern int dump_mode;
+extern int quiet;
+extern int simple_mode;
+extern int inline_mode;
+extern int nopict_mode;
+extern int no_remap_mode;
+
+// Newlines read so far from the RTF input.
+extern int lineno;
+
+extern const char *const trovix_version;
+
+// Value of two hexadecimal digit characters; nothing is checked.
+int h2toi(const char *s);
+
+// Skips to just after the next newline; returns the newline or EOF.
+int leave_line(FILE *f);
+
+// Creates (block == nullptr) or grows an array; see util.cpp.
+void *allocmem(void *block, size_t elem_size, int *count, int initial, int max_increment);
+
+// A singly linked list of (key, text) pairs in first-insertion order.
+struct Collection {
+    int32_t key;
+    const char *text;
+    Collection *next;
+};
+
+Collection *add_to_collection(Collection *list, int32_t key, const char *text);
+const char *get_from_collection(Collection *list, int32_t key);
+void free_collection(Collection *list);
+
+#endif

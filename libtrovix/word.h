@@ -1,0 +1,43 @@
+// The word tree: the whole RTF document in memory as chains of words and
+// groups.  A Word is a handle (0 is none).  The tree is stored in document
+// order in one array: a text word holds the number of its text in the string
+// store; a group holds the position of the end mark that closes its
+// contents, so following a chain never needs more than the array itself.
+// This keeps a word at four bytes, which matters for documents of hundreds
+// of megabytes.
+#ifndef TROVIX_WORD_H
+#define TROVIX_WORD_H
+
+#include <cstddef>
+#include <cstdint>
+
+using Word = uint32_t;
+constexpr Word NO_WORD = 0;
+
+// Fields of a word.  word_string is none (nullptr) for a group.
+const char *word_string(Word w);
+Word word_next(Word w);
+Word word_child(Word w);
+// Length of a text word's string (0 for a group).
+size_t word_length(Word w);
+bool word_is_group(Word w);
+
+// Building the tree (the reader): words are appended in document order.
+// word_new appends a text word; word_group_open appends a group whose
+// contents follow until the matching word_group_close.  word_tree_end
+// closes the top-level chain and returns its first word (NO_WORD when the
+// input held no word).
+Word word_new(const char *text, size_t len);
+Word word_group_open();
+void word_group_close(Word group);
+Word word_tree_begin();
+Word word_tree_end(Word first);
+
+void word_free(Word w);
+void word_dump(Word w);
+Word optimize_word(Word w, int depth);
+
+// Number of words in the tree (groups and end marks included).
+size_t word_count();
+
+#endif
