@@ -3,8 +3,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "attr.h"
+#include "convert.h"
 #include "error.h"
+#include "hash.h"
 #include "malloc.h"
+#include "output.h"
+#include "parse.h"
 
 int verbose_mode = 0;
 int debug_mode = 0;
@@ -98,4 +103,16 @@ void free_collection(Collection *list)
         my_free(list);
         list = next;
     }
+}
+
+void trovix_reset()
+{
+    out_flush();
+    verbose_mode = debug_mode = dump_mode = quiet = 0;
+    simple_mode = inline_mode = nopict_mode = no_remap_mode = 0;
+    lineno = 0;
+    convert_reset();
+    parse_reset();
+    hash_reset();
+    op_reset_translation();
 }

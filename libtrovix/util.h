@@ -42,4 +42,9 @@ Collection *add_to_collection(Collection *list, int32_t key, const char *text);
 const char *get_from_collection(Collection *list, int32_t key);
 void free_collection(Collection *list);
 
+// Puts the state of every module back as at the start of a run (the mode
+// flags, the string store, the reader, the conversion); the personality and
+// the search path are kept.  Used between inputs by the fuzz harness.
+void trovix_reset();
+
 #endif
