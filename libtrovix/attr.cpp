@@ -12,9 +12,9 @@ namespace {
 
 // Frames from the bottom one to the current one.  Dropped frames keep their
 // storage for the next group, so a walk of many groups allocates nothing.
-std::vector<AttrStack> frames;
+std::vector<AttrStack> &frames = *new std::vector<AttrStack>;
 size_t n_frames = 0;
-AttrStack temp_stack;
+AttrStack &temp_stack = *new AttrStack;
 
 AttrStack *current()
 {

@@ -20,9 +20,11 @@ struct Entry {
 
 constexpr size_t block_size = 1 << 20;
 
-std::vector<Entry> entries;
-std::vector<uint32_t> table;  // entry number + 1, 0 for an empty slot
-std::vector<char *> blocks;
+// The store lives until the process ends: its containers are never
+// destroyed, so the texts stay reachable to the very end.
+std::vector<Entry> &entries = *new std::vector<Entry>;
+std::vector<uint32_t> &table = *new std::vector<uint32_t>;  // entry number + 1, 0 when empty
+std::vector<char *> &blocks = *new std::vector<char *>;
 char *block_pos = nullptr;
 size_t block_left = 0;
 

@@ -218,7 +218,8 @@ struct AliasIndex {
     Collection *tail = nullptr;
     Collection *indexed_head = nullptr;
 };
-std::unordered_map<const OutputPersonality *, AliasIndex> alias_indexes;
+std::unordered_map<const OutputPersonality *, AliasIndex> &alias_indexes =
+    *new std::unordered_map<const OutputPersonality *, AliasIndex>;
 
 Collection **alias_slot(AliasIndex &ix, int32_t cp)
 {
@@ -294,7 +295,7 @@ struct TableSlot {
     my_iconv_t desc;
     const OutputPersonality *owner;
 };
-std::vector<TableSlot> tables;
+std::vector<TableSlot> &tables = *new std::vector<TableSlot>;
 
 const char *single(int ch)
 {

@@ -98,7 +98,8 @@ void picture_data(const char *text, int depth)
     bytes.reserve(len / 2);
     for (size_t i = 0; i + 1 < len; i += 2)
         bytes.push_back(static_cast<unsigned char>(nibble(text[i]) * 16 + nibble(text[i + 1])));
-    fwrite(bytes.data(), 1, bytes.size(), picture_file);
+    if (!bytes.empty())
+        fwrite(bytes.data(), 1, bytes.size(), picture_file);
 }
 
 void picture_group_end(int depth)
