@@ -136,7 +136,7 @@ echo "|---|--:|--:|--:|--:|--:|--:|--:|"
 
 for i in "${!names[@]}"; do
     name=${names[i]} file=${files[i]}
-    bytes=$(stat -c %s -- "$file")
+    bytes=$(stat -L -c %s -- "$file")
     mb=$(awk -v b="$bytes" 'BEGIN { m = b / 1048576; printf (m < 0.1 ? "%.3f" : "%.1f"), m }')
     echo "run.sh: $name ($mb MB) x $runs" >&2
     cat -- "$file" >/dev/null                  # into the page cache

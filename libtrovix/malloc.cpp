@@ -5,7 +5,8 @@
 
 #include "error.h"
 
-static uint32_t count = 0;
+uint32_t malloc_detail::count = 0;
+using malloc_detail::count;
 
 void *my_malloc(size_t size)
 {
@@ -45,9 +46,4 @@ char *my_strdup(const char *text)
 uint32_t total_malloced()
 {
     return count;
-}
-
-void count_malloced(size_t size)
-{
-    count += static_cast<uint32_t>(size);
 }

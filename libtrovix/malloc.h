@@ -12,8 +12,15 @@ void *my_realloc(void *block, size_t old_size, size_t new_size);
 char *my_strdup(const char *text);
 uint32_t total_malloced();
 
+namespace malloc_detail {
+extern uint32_t count;
+}
+
 // Adds to the total for storage that comes from an arena rather than from
 // my_malloc (the word tree, the string store, the reader's word buffer).
-void count_malloced(size_t size);
+inline void count_malloced(size_t size)
+{
+    malloc_detail::count += static_cast<uint32_t>(size);
+}
 
 #endif

@@ -167,7 +167,7 @@ static void write_tag_of(OutputPersonality *p, TagField f, int n, const char *co
         report_mismatch(f);
 }
 
-void write_tag(TagField f)
+void write_tag_present(TagField f)
 {
     write_tag_of(op, f, 0, nullptr);
 }
@@ -341,6 +341,9 @@ OpCharTable *op_char_table(OutputPersonality *p, const char *encoding)
     t->encoding = strdup(encoding);
     my_iconv_t d = my_iconv_open("UTF-32BE", encoding);
     tables.push_back(TableSlot{t, d, p});
+    // Printable ASCII is known at once, so text words need no lazy filling.
+    for (int ch = 0x20; ch <= 0x7f; ch++)
+        op_char_table_fill(t, p, ch);
     return t;
 }
 
@@ -374,9 +377,13 @@ const char *op_char_table_fill(OpCharTable *t, OutputPersonality *p, int ch)
                 text = single(ch);
         }
     }
+    size_t len = text ? strlen(text) : 0;
+    if (len > 0xffff)
+        len = 0xffff;
     t->text[ch] = text;
-    t->len[ch] = static_cast<uint16_t>(text ? strlen(text) : 0);
+    t->len[ch] = static_cast<uint16_t>(len);
     t->state[ch] = text ? 2 : 1;
+    t->plain[ch] = text == single(ch) && ch >= 0x20 && ch <= 0x7f;
     return text;
 }
 

@@ -36,7 +36,14 @@ inline void out_putc(int c)
 inline void out_write(const char *s, size_t n)
 {
     if (n <= out_detail::buffer_size - out_detail::used) {
-        __builtin_memcpy(out_detail::buffer + out_detail::used, s, n);
+        char *d = out_detail::buffer + out_detail::used;
+        if (n <= 8) {
+            // Most pieces are a word or a tag of a few bytes.
+            for (size_t i = 0; i < n; i++)
+                d[i] = s[i];
+        } else {
+            __builtin_memcpy(d, s, n);
+        }
         out_detail::used += n;
     } else {
         out_write_slow(s, n);
@@ -212,8 +219,13 @@ int safe_printf(int n, const char *tag, ...);
 
 // Writes tag `f` of the current personality with no or one argument; a
 // placeholder mismatch is reported with the tag's name on standard error.
-void write_tag(TagField f);
+void write_tag_present(TagField f);
 void write_tag1(TagField f, const char *arg);
+inline void write_tag(TagField f)
+{
+    if (op->*f)
+        write_tag_present(f);
+}
 const char *tag_config_name(TagField f);
 
 #define TAG(field) write_tag(&OutputPersonality::field)
@@ -234,6 +246,7 @@ struct OpCharTable {
     const char *text[256];
     uint16_t len[256];
     uint8_t state[256];  // 0 unknown, 1 none, 2 text
+    uint8_t plain[256];  // 1 when the character is written as itself
     char *encoding;
 };
 OpCharTable *op_char_table(OutputPersonality *p, const char *encoding);

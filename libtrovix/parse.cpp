@@ -35,6 +35,7 @@ char *input_str = nullptr;
 size_t input_len = 0;
 size_t current_max_length = 0;
 size_t input_str_capacity = 0;
+bool input_has_nul = false;
 
 bool refill(FILE *f)
 {
@@ -59,11 +60,11 @@ inline int deliver(int c)
     return c;
 }
 
-// Starts a fresh word: a 10-byte buffer, as the reader counts it.
+// Starts a fresh word.  One buffer serves every word; the allocation count
+// still records a 10-byte buffer per word that doubles when it fills.
 void new_word()
 {
     current_max_length = 10;
-    count_malloced(10);
     if (input_str == nullptr) {
         input_str_capacity = 4096;
         input_str = static_cast<char *>(malloc(input_str_capacity));
@@ -71,20 +72,46 @@ void new_word()
             error_handler("Cannot allocate word storage");
     }
     input_len = 0;
+    input_has_nul = false;
+}
+
+void grow_word_storage(size_t needed)
+{
+    size_t cap = input_str_capacity;
+    while (cap < needed)
+        cap *= 2;
+    char *bigger = static_cast<char *>(realloc(input_str, cap));
+    if (bigger == nullptr)
+        error_handler("Out of memory while resizing buffer");
+    input_str = bigger;
+    input_str_capacity = cap;
 }
 
 inline void store(int c)
 {
+    if (c == 0)
+        input_has_nul = true;
+    if (input_len + 2 > input_str_capacity)
+        grow_word_storage(input_len + 2);
     input_str[input_len++] = static_cast<char>(c);
-    if (input_len + 1 >= current_max_length)
-        expand_word_buffer();
+}
+
+inline void store_run(const unsigned char *p, size_t n)
+{
+    if (input_len + n + 1 > input_str_capacity)
+        grow_word_storage(input_len + n + 1);
+    memcpy(input_str + input_len, p, n);
+    input_len += n;
 }
 
 Word finish_word()
 {
+    count_malloced(10);
+    while (input_len + 1 >= current_max_length)
+        expand_word_buffer();
     input_str[input_len] = 0;
     // A NUL byte in the input ends the word's text, as for any C string.
-    size_t len = strnlen(input_str, input_len);
+    size_t len = input_has_nul ? strnlen(input_str, input_len) : input_len;
     return word_new(input_str, len);
 }
 
@@ -136,9 +163,10 @@ void parse_reset()
     backslash_starts_word = false;
 }
 
-int my_getchar(FILE *f)
+namespace {
+
+inline int next_char(FILE *f)
 {
-    CHECK_PARAM_NOT_NULL("libtrovix/parse", f);
     bool after_word_backslash = backslash_starts_word;
     backslash_starts_word = false;
     if (ungot_char >= 0) {
@@ -170,6 +198,14 @@ int my_getchar(FILE *f)
     }
 }
 
+}  // namespace
+
+int my_getchar(FILE *f)
+{
+    CHECK_PARAM_NOT_NULL("libtrovix/parse", f);
+    return next_char(f);
+}
+
 void my_unget_char(int c)
 {
     if (ungot_char3 >= 0)
@@ -183,13 +219,8 @@ int expand_word_buffer()
 {
     size_t doubled = current_max_length * 2;
     count_malloced(doubled);
-    if (doubled > input_str_capacity) {
-        char *bigger = static_cast<char *>(realloc(input_str, doubled));
-        if (bigger == nullptr)
-            error_handler("Out of memory while resizing buffer");
-        input_str = bigger;
-        input_str_capacity = doubled;
-    }
+    if (doubled > input_str_capacity)
+        grow_word_storage(doubled);
     current_max_length = doubled;
     return 1;
 }
@@ -198,27 +229,53 @@ namespace {
 
 // Fast path of a text run: while nothing is pushed back, ordinary bytes are
 // taken straight from the read buffer.
+// Bytes that end a text run or need a look of their own inside one.
+enum : unsigned char { RUN_PLAIN = 0, RUN_END = 1, RUN_LINE = 2, RUN_NUL = 3 };
+struct RunClasses {
+    unsigned char c[256];
+    RunClasses() : c()
+    {
+        c[static_cast<unsigned char>('{')] = c[static_cast<unsigned char>('}')] = RUN_END;
+        c[static_cast<unsigned char>('\\')] = c[static_cast<unsigned char>(' ')] = RUN_END;
+        c[static_cast<unsigned char>('\t')] = RUN_END;
+        c[static_cast<unsigned char>('\r')] = c[static_cast<unsigned char>('\n')] = RUN_LINE;
+        c[0] = RUN_NUL;
+    }
+};
+const RunClasses run_classes;
+
 void read_text_run(FILE *f, int first)
 {
     store(first);
     for (;;) {
         if (ungot_char < 0) {
             while (read_buf_index < read_buf_end) {
-                unsigned char c = read_buf[read_buf_index];
-                if (c == '{' || c == '}' || c == '\\' || c == ' ' || c == '\t')
+                const unsigned char *start = read_buf + read_buf_index;
+                const unsigned char *end = read_buf + read_buf_end;
+                const unsigned char *p = start;
+                while (p < end && run_classes.c[*p] == RUN_PLAIN)
+                    p++;
+                if (p > start) {
+                    store_run(start, static_cast<size_t>(p - start));
+                    last_returned_ch = p[-1];
+                    read_buf_index += static_cast<size_t>(p - start);
+                }
+                if (p == end)
+                    break;
+                unsigned char c = *p;
+                unsigned char cls = run_classes.c[c];
+                if (cls == RUN_END)
                     return;  // left in the buffer: read again as the next word
                 read_buf_index++;
-                if (c == '\r')
-                    continue;
-                if (c == '\n') {
+                if (cls == RUN_NUL) {
+                    last_returned_ch = 0;
+                    store(0);
+                } else if (c == '\n') {
                     lineno++;
-                    continue;
                 }
-                last_returned_ch = c;
-                store(c);
             }
         }
-        int c = my_getchar(f);
+        int c = next_char(f);
         if (c == -1)
             return;
         if (c == '{' || c == '}' || c == '\\' || c == ' ') {
@@ -253,7 +310,7 @@ void read_control_word(FILE *f, int c)
             in_param = true;
         }
         store(c);
-        c = my_getchar(f);
+        c = next_char(f);
     }
 }
 
@@ -266,14 +323,14 @@ Word word_read(FILE *f)
     std::vector<Word> open_groups;
     for (;;) {
         new_word();
-        int c = my_getchar(f);
+        int c = next_char(f);
         while (c == '\n')
-            c = my_getchar(f);
+            c = next_char(f);
         if (c == -1)
             break;
         if (c == ' ') {
             do {
-                c = my_getchar(f);
+                c = next_char(f);
             } while (c == ' ');
             if (c != -1)
                 my_unget_char(c);
@@ -300,13 +357,13 @@ Word word_read(FILE *f)
         if (c == '\\') {
             backslash_starts_word = true;
             store('\\');
-            c = my_getchar(f);
+            c = next_char(f);
             if (c == '\\' || c == '{' || c == '}' || c == '_' || c == '~' || c == '-') {
                 store(c);
             } else if (c == '\'') {
                 store(c);
                 for (int i = 0; i < 2; i++) {
-                    int h = my_getchar(f);
+                    int h = next_char(f);
                     if (h == -1)
                         break;
                     store(h);

@@ -11,15 +11,24 @@
 #include "malloc.h"
 #include "output.h"
 
-namespace {
-
-constexpr uint32_t GROUP_BIT = 0x80000000u;
-constexpr uint32_t END_MARK = 0xffffffffu;
-constexpr uint32_t REMOVED = 0xfffffffeu;
-constexpr uint32_t MAX_NODES = 0x7ffffff0u;
+using word_detail::END_MARK;
+using word_detail::GROUP_BIT;
+using word_detail::nodes;
+using word_detail::REMOVED;
+using word_detail::skip_removed;
 
 // nodes[0] is a permanent end mark, so that handle 0 never names a word.
-uint32_t *nodes = nullptr;
+uint32_t *word_detail::nodes = nullptr;
+
+void word_detail::null_word(int line)
+{
+    internal_null_param("libtrovix/word", line);
+}
+
+namespace {
+
+constexpr uint32_t MAX_NODES = 0x7ffffff0u;
+
 size_t n_nodes = 0;
 size_t cap_nodes = 0;
 
@@ -42,13 +51,6 @@ void append(uint32_t v)
         cap_nodes = cap;
     }
     nodes[n_nodes++] = v;
-}
-
-inline Word skip_removed(uint32_t j)
-{
-    while (nodes[j] == REMOVED)
-        j++;
-    return nodes[j] == END_MARK ? NO_WORD : j;
 }
 
 inline void check_word(Word w, int line)
@@ -93,38 +95,6 @@ Word word_tree_end(Word first)
 {
     append(END_MARK);
     return skip_removed(first);
-}
-
-bool word_is_group(Word w)
-{
-    return w != NO_WORD && (nodes[w] & GROUP_BIT) != 0;
-}
-
-const char *word_string(Word w)
-{
-    check_word(w, __LINE__);
-    uint32_t v = nodes[w];
-    return (v & GROUP_BIT) ? nullptr : hash_text(v);
-}
-
-size_t word_length(Word w)
-{
-    uint32_t v = nodes[w];
-    return (v & GROUP_BIT) ? 0 : hash_length(v);
-}
-
-Word word_next(Word w)
-{
-    uint32_t v = nodes[w];
-    uint32_t j = (v & GROUP_BIT) ? (v & ~GROUP_BIT) + 1 : w + 1;
-    return skip_removed(j);
-}
-
-Word word_child(Word w)
-{
-    if (!(nodes[w] & GROUP_BIT))
-        return NO_WORD;
-    return skip_removed(w + 1);
 }
 
 size_t word_count()
@@ -194,57 +164,56 @@ void word_dump(Word w)
 
 // Drops a font-size word (\fsN) or font word (\fN) that only repeats the
 // last value of its kind in the same chain.  Each chain is judged on its
-// own; chains nested deeper than 1000 are left as they are.
+// own; chains nested deeper than 1000 are left as they are.  One pass over
+// the array in document order does every chain, with the state of each
+// enclosing chain on a stack.
 Word optimize_word(Word w, int depth)
 {
-    std::vector<Word> pending;  // groups whose chains are still to do, with depths
-    std::vector<int> pending_depth;
-    pending.push_back(w);
-    pending_depth.push_back(depth);
-    Word first = w;
-    while (!pending.empty()) {
-        Word start = pending.back();
-        int d = pending_depth.back();
-        pending.pop_back();
-        pending_depth.pop_back();
-        if (d > 1000) {
-            warning_handler("Max group depth reached");
+    if (w == NO_WORD)
+        return w;
+    struct Chain {
+        uint32_t last[3];  // last text of each kind, as store number + 1
+    };
+    std::vector<Chain> chains;
+    if (depth > 1000) {
+        warning_handler("Max group depth reached");
+        return w;
+    }
+    chains.push_back(Chain{{0, 0, 0}});
+    int d = depth;
+    for (uint32_t i = w;; i++) {
+        uint32_t v = nodes[i];
+        if (v == REMOVED)
+            continue;
+        if (v == END_MARK) {
+            chains.pop_back();
+            if (chains.empty())
+                break;
+            d--;
             continue;
         }
-        uint32_t last[2] = {0, 0};  // last text of each kind, as store number + 1
-        Word prev = NO_WORD;
-        for (Word cur = start; cur != NO_WORD;) {
-            Word next = word_next(cur);
-            uint32_t v = nodes[cur];
-            if (v & GROUP_BIT) {
-                Word child = word_child(cur);
-                if (child != NO_WORD) {
-                    pending.push_back(child);
-                    pending_depth.push_back(d + 1);
-                }
-                prev = cur;
-                cur = next;
+        if (v & GROUP_BIT) {
+            if (word_child(i) == NO_WORD) {
+                i = v & ~GROUP_BIT;  // its end mark
                 continue;
             }
-            const char *s = hash_text(v);
-            int kind = -1;
-            if (s[0] == '\\' && s[1] == 'f') {
-                if (s[2] == 's' && (isdigit(static_cast<unsigned char>(s[3])) || s[3] == '-'))
-                    kind = 0;
-                else if (isdigit(static_cast<unsigned char>(s[2])) || s[2] == '-')
-                    kind = 1;
+            if (d + 1 > 1000) {
+                warning_handler("Max group depth reached");
+                i = v & ~GROUP_BIT;
+                continue;
             }
-            if (kind >= 0) {
-                if (prev != NO_WORD && last[kind] == v + 1) {
-                    nodes[cur] = REMOVED;
-                    cur = next;
-                    continue;
-                }
-                last[kind] = v + 1;
-            }
-            prev = cur;
-            cur = next;
+            chains.push_back(Chain{{0, 0, 0}});
+            d++;
+            continue;
+        }
+        unsigned kind = hash_kind(v);
+        if (kind) {
+            Chain &c = chains.back();
+            if (c.last[kind] == v + 1)
+                nodes[i] = REMOVED;
+            else
+                c.last[kind] = v + 1;
         }
     }
-    return first;
+    return w;
 }

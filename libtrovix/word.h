@@ -11,16 +11,60 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hash.h"
+
 using Word = uint32_t;
 constexpr Word NO_WORD = 0;
 
+namespace word_detail {
+constexpr uint32_t GROUP_BIT = 0x80000000u;
+constexpr uint32_t END_MARK = 0xffffffffu;
+constexpr uint32_t REMOVED = 0xfffffffeu;
+extern uint32_t *nodes;
+[[noreturn]] void null_word(int line);
+
+inline Word skip_removed(uint32_t j)
+{
+    while (nodes[j] == REMOVED)
+        j++;
+    return nodes[j] == END_MARK ? NO_WORD : j;
+}
+}  // namespace word_detail
+
 // Fields of a word.  word_string is none (nullptr) for a group.
-const char *word_string(Word w);
-Word word_next(Word w);
-Word word_child(Word w);
+inline const char *word_string(Word w)
+{
+    if (w == NO_WORD)
+        word_detail::null_word(__LINE__);
+    uint32_t v = word_detail::nodes[w];
+    return (v & word_detail::GROUP_BIT) ? nullptr : hash_text(v);
+}
+
+inline Word word_next(Word w)
+{
+    uint32_t v = word_detail::nodes[w];
+    uint32_t j = (v & word_detail::GROUP_BIT) ? (v & ~word_detail::GROUP_BIT) + 1 : w + 1;
+    return word_detail::skip_removed(j);
+}
+
+inline Word word_child(Word w)
+{
+    if (!(word_detail::nodes[w] & word_detail::GROUP_BIT))
+        return NO_WORD;
+    return word_detail::skip_removed(w + 1);
+}
+
 // Length of a text word's string (0 for a group).
-size_t word_length(Word w);
-bool word_is_group(Word w);
+inline size_t word_length(Word w)
+{
+    uint32_t v = word_detail::nodes[w];
+    return (v & word_detail::GROUP_BIT) ? 0 : hash_length(v);
+}
+
+inline bool word_is_group(Word w)
+{
+    return w != NO_WORD && (word_detail::nodes[w] & word_detail::GROUP_BIT) != 0;
+}
 
 // Building the tree (the reader): words are appended in document order.
 // word_new appends a text word; word_group_open appends a group whose

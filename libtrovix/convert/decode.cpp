@@ -140,11 +140,27 @@ void flush_iconv_input()
     }
 }
 
+// The translation table of the encoding in force, looked up again only when
+// the encoding changes.
+static OpCharTable *current_table = nullptr;
+static unsigned table_generation = 0;
+
+static OpCharTable *current_char_table()
+{
+    if (current_table == nullptr || table_generation != encoding_generation) {
+        current_table = op_char_table(op, current_encoding);
+        table_generation = encoding_generation;
+    }
+    return current_table;
+}
+
 void print_with_special_exprs(const char *text)
 {
     CHECK_PARAM_NOT_NULL("libtrovix/convert/decode", text);
-    flush_iconv_input();
-    maybeopeniconv();
+    if (iconv_cur > 0)
+        flush_iconv_input();
+    if (desc.iconv_desc == reinterpret_cast<iconv_t>(-1) && desc.char_table == nullptr)
+        maybeopeniconv();
     if (no_remap_mode == 1) {
         for (const char *p = text; *p; p++) {
             int ch = static_cast<signed char>(*p);
@@ -153,15 +169,27 @@ void print_with_special_exprs(const char *text)
         }
         return;
     }
-    OpCharTable *table = op_char_table(op, current_encoding);
-    for (const char *p = text; *p; p++) {
+    OpCharTable *table = current_char_table();
+    const char *p = text;
+    while (*p) {
+        // A run of characters written as themselves goes out in one piece.
+        // (plain[] is never set outside 0x20 to 0x7F, where the table is
+        // filled from the start.)
+        const char *run = p;
+        while (table->plain[static_cast<unsigned char>(*p)])
+            p++;
+        if (p > run)
+            out_write(run, static_cast<size_t>(p - run));
+        if (*p == 0)
+            break;
         int ch = static_cast<signed char>(*p);
-        if (ch < 0x20 || ch > 0x7f)
-            continue;
-        size_t len;
-        const char *t = op_char_table_get(table, op, ch, &len);
-        if (t)
-            out_write(t, len);
+        if (ch >= 0x20 && ch <= 0x7f) {
+            size_t len;
+            const char *t = op_char_table_get(table, op, ch, &len);
+            if (t)
+                out_write(t, len);
+        }
+        p++;
     }
 }
 
@@ -194,4 +222,5 @@ void decode_reset()
     iconv_cur = 0;
     writing_header_text = 0;
     failed_encoding.clear();
+    current_table = nullptr;
 }

@@ -86,8 +86,11 @@ const char *cptoencoding(int codepage)
     return "CP1252";
 }
 
+unsigned encoding_generation = 1;
+
 void set_current_encoding(const char *encoding)
 {
+    encoding_generation++;
     if (current_encoding && current_encoding[0])
         my_free(current_encoding);
     current_encoding = my_strdup(encoding);

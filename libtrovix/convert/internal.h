@@ -109,6 +109,8 @@ extern char *current_encoding;
 
 const char *cptoencoding(int codepage);
 void set_current_encoding(const char *encoding);
+// Changes whenever current_encoding does.
+extern unsigned encoding_generation;
 void process_font_table(Word w);
 FontEntry *lookup_font(int number);
 const char *lookup_fontname(int number);

@@ -146,7 +146,8 @@ void word_print_core(Word w, int depth)
         } else if (s[0] != '\\') {
             if (!have_printed_body)
                 starting_body();
-            starting_text();
+            if (within_table)
+                starting_text();
             if (!paragraph_begun)
                 starting_paragraph_align(align);
             paragraph_begun = true;
