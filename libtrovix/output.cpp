@@ -177,6 +177,32 @@ void write_tag1(TagField f, const char *arg)
     write_tag_of(op, f, 1, &arg);
 }
 
+// Copies a tag with its escapes undone and the integer in place of its
+// first placeholder (later placeholders are dropped); returns the length.
+// `out` has room for the tag's length plus 12.
+static size_t assemble_into(const char *tag, int value, char *out)
+{
+    size_t o = 0;
+    bool filled = false;
+    for (size_t i = 0; tag[i]; i++) {
+        char c = tag[i];
+        if (c == '\\' && tag[i + 1] == '%')
+            continue;
+        if (c == '%') {
+            if (i > 0 && tag[i - 1] == '\\') {
+                out[o++] = '%';
+            } else if (!filled) {
+                o += static_cast<size_t>(format_long(value, out + o));
+                filled = true;
+            }
+            continue;
+        }
+        out[o++] = c;
+    }
+    out[o] = 0;
+    return o;
+}
+
 char *assemble_string(const char *tag, int value)
 {
     if (tag == nullptr)
@@ -185,24 +211,7 @@ char *assemble_string(const char *tag, int value)
     char *result = static_cast<char *>(my_malloc(len + 13));
     if (result == nullptr)
         error_handler("Out of memory");
-    size_t o = 0;
-    bool filled = false;
-    for (size_t i = 0; i < len; i++) {
-        char c = tag[i];
-        if (c == '\\' && tag[i + 1] == '%')
-            continue;
-        if (c == '%') {
-            if (i > 0 && tag[i - 1] == '\\') {
-                result[o++] = '%';
-            } else if (!filled) {
-                o += static_cast<size_t>(snprintf(result + o, 13, "%d", value));
-                filled = true;
-            }
-            continue;
-        }
-        result[o++] = c;
-    }
-    result[o] = 0;
+    assemble_into(tag, value, result);
     return result;
 }
 
@@ -213,21 +222,24 @@ char *assemble_string(const char *tag, int value)
 // aliases and for the per-character lookups of a conversion.
 namespace {
 struct AliasIndex {
-    std::vector<Collection *> bmp;
+    Table64K<Collection *> bmp;
     std::unordered_map<int32_t, Collection *> other;
     Collection *tail = nullptr;
     Collection *indexed_head = nullptr;
+    void clear()
+    {
+        bmp.clear();
+        other.clear();
+        tail = indexed_head = nullptr;
+    }
 };
 std::unordered_map<const OutputPersonality *, AliasIndex> &alias_indexes =
     *new std::unordered_map<const OutputPersonality *, AliasIndex>;
 
 Collection **alias_slot(AliasIndex &ix, int32_t cp)
 {
-    if (cp >= 0 && cp < 65536) {
-        if (ix.bmp.empty())
-            ix.bmp.assign(65536, nullptr);
+    if (cp >= 0 && cp < 65536)
         return &ix.bmp[static_cast<size_t>(cp)];
-    }
     return &ix.other[cp];
 }
 
@@ -236,7 +248,7 @@ AliasIndex &index_for(OutputPersonality *p)
     AliasIndex &ix = alias_indexes[p];
     if (ix.indexed_head != p->aliases) {
         // The list was built or changed behind the index: index it afresh.
-        ix = AliasIndex();
+        ix.clear();
         for (Collection *c = p->aliases; c; c = c->next) {
             Collection **slot = alias_slot(ix, c->key);
             if (*slot == nullptr)
@@ -401,6 +413,52 @@ const char *op_translate_char(OutputPersonality *p, const char *encoding, int ch
     return op_char_table_get(t, p, ch, &len);
 }
 
+// The unisymbol_print text of a code point.  Texts of the Basic
+// Multilingual Plane are made once and kept for the run.
+namespace {
+struct UnisymbolCache {
+    const OutputPersonality *owner = nullptr;
+    const char *tag = nullptr;
+    Table64K<char *> texts;
+    Table64K<uint16_t> lengths;
+    std::vector<char> scratch;
+};
+UnisymbolCache &unisymbols = *new UnisymbolCache;
+
+const char *unisymbol_text(OutputPersonality *p, int32_t cp, size_t *len)
+{
+    UnisymbolCache &c = unisymbols;
+    size_t room = strlen(p->unisymbol_print) + 13;
+    if (c.owner != p || c.tag != p->unisymbol_print) {
+        if (!c.texts.empty())
+            for (size_t i = 0; i < 65536; i++)
+                free(c.texts[i]);
+        c.texts.clear();
+        c.lengths.clear();
+        c.owner = p;
+        c.tag = p->unisymbol_print;
+    }
+    if (cp < 0 || cp >= 65536 || room > 0xffff) {
+        c.scratch.resize(room);
+        *len = assemble_into(p->unisymbol_print, cp, c.scratch.data());
+        return c.scratch.data();
+    }
+    size_t i = static_cast<size_t>(cp);
+    if (c.texts[i] == nullptr) {
+        char buf[256];
+        char *tmp = room <= sizeof buf ? buf : static_cast<char *>(malloc(room));
+        size_t n = assemble_into(p->unisymbol_print, cp, tmp);
+        c.texts[i] = static_cast<char *>(malloc(n + 1));
+        memcpy(c.texts[i], tmp, n + 1);
+        c.lengths[i] = static_cast<uint16_t>(n);
+        if (tmp != buf)
+            free(tmp);
+    }
+    *len = c.lengths[i];
+    return c.texts[i];
+}
+}  // namespace
+
 char *op_translate_buffer(OutputPersonality *p, const char *units, int bytes)
 {
     size_t cap = 1000;
@@ -417,11 +475,10 @@ char *op_translate_buffer(OutputPersonality *p, const char *units, int bytes)
         int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
                                           (u[2] << 8) | u[3]);
         const char *piece = get_alias(p, cp);
-        char *made = nullptr;
-        if (piece == nullptr && cp > 127 && p->unisymbol_print)
-            piece = made = assemble_string(p->unisymbol_print, cp);
         size_t plen;
-        if (piece == nullptr) {
+        if (piece == nullptr && cp > 127 && p->unisymbol_print) {
+            piece = unisymbol_text(p, cp, &plen);
+        } else if (piece == nullptr) {
             low[0] = static_cast<char>(cp & 0xff);
             piece = low;
             plen = 1;
@@ -435,8 +492,6 @@ char *op_translate_buffer(OutputPersonality *p, const char *units, int bytes)
                 fprintf(stderr, "trovix: out of memory (op_translate_buffer 2, %d)\n",
                         static_cast<int>(cap));
                 free(result);
-                if (made)
-                    my_free(made);
                 return nullptr;
             }
             result = bigger;
@@ -444,8 +499,6 @@ char *op_translate_buffer(OutputPersonality *p, const char *units, int bytes)
         }
         memcpy(result + len, piece, plen);
         len += plen;
-        if (made)
-            my_free(made);
     }
     result[len] = 0;
     return result;

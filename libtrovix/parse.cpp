@@ -36,6 +36,7 @@ size_t input_len = 0;
 size_t current_max_length = 0;
 size_t input_str_capacity = 0;
 bool input_has_nul = false;
+Table64K<uint32_t> &hex_word_ids = *new Table64K<uint32_t>;
 
 bool refill(FILE *f)
 {
@@ -87,7 +88,7 @@ void grow_word_storage(size_t needed)
     input_str_capacity = cap;
 }
 
-inline void store(int c)
+__attribute__((always_inline)) inline void store(int c)
 {
     if (c == 0)
         input_has_nul = true;
@@ -157,6 +158,7 @@ void check_bin(FILE *f)
 
 void parse_reset()
 {
+    hex_word_ids.clear();
     read_buf_index = read_buf_end = 0;
     ungot_char = ungot_char2 = ungot_char3 = -1;
     last_returned_ch = 0;
@@ -310,6 +312,24 @@ void read_control_word(FILE *f, int c)
             in_param = true;
         }
         store(c);
+        // Plain name letters and parameter digits come straight from the
+        // read buffer; anything else takes the general path.
+        if (ungot_char < 0) {
+            while (read_buf_index < read_buf_end) {
+                unsigned char b = read_buf[read_buf_index];
+                if (in_param) {
+                    if (!isdigit(b))
+                        break;
+                } else if (isdigit(b) || b == '-') {
+                    in_param = true;
+                } else if (run_classes.c[b] != RUN_PLAIN || b == ';') {
+                    break;
+                }
+                read_buf_index++;
+                last_returned_ch = b;
+                store(b);
+            }
+        }
         c = next_char(f);
     }
 }
@@ -362,6 +382,31 @@ Word word_read(FILE *f)
                 store(c);
             } else if (c == '\'') {
                 store(c);
+                if (ungot_char < 0 && read_buf_end - read_buf_index >= 2 &&
+                    run_classes.c[read_buf[read_buf_index]] != RUN_LINE &&
+                    read_buf[read_buf_index] != '\t' &&
+                    run_classes.c[read_buf[read_buf_index + 1]] != RUN_LINE &&
+                    read_buf[read_buf_index + 1] != '\t') {
+                    // The usual case: both digits in the buffer.  The 65536
+                    // possible escapes are stored once each and then found
+                    // by their two bytes.
+                    unsigned pair = read_buf[read_buf_index] << 8 | read_buf[read_buf_index + 1];
+                    last_returned_ch = read_buf[read_buf_index + 1];
+                    if (hex_word_ids[pair] != 0 && read_buf[read_buf_index] != 0 &&
+                        read_buf[read_buf_index + 1] != 0) {
+                        read_buf_index += 2;
+                        count_malloced(10);
+                        word_new_id(hex_word_ids[pair] - 1);
+                        continue;
+                    }
+                    store(read_buf[read_buf_index]);
+                    store(read_buf[read_buf_index + 1]);
+                    read_buf_index += 2;
+                    Word hw = finish_word();
+                    if (!input_has_nul)
+                        hex_word_ids[pair] = word_text_id(hw) + 1;
+                    continue;
+                }
                 for (int i = 0; i < 2; i++) {
                     int h = next_char(f);
                     if (h == -1)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 extern int verbose_mode;
 extern int debug_mode;
@@ -25,6 +26,12 @@ extern const char *const trovix_version;
 // Value of two hexadecimal digit characters; nothing is checked.
 int h2toi(const char *s);
 
+// The number at the start of a text as atoi reads it (optional sign and
+// decimal digits), without the C library's locale machinery.
+int parse_int(const char *s);
+// Writes a number in decimal into buf (at least 21 bytes); returns its length.
+int format_long(long value, char *buf);
+
 // Skips to just after the next newline; returns the newline or EOF.
 int leave_line(FILE *f);
 
@@ -41,6 +48,35 @@ struct Collection {
 Collection *add_to_collection(Collection *list, int32_t key, const char *text);
 const char *get_from_collection(Collection *list, int32_t key);
 void free_collection(Collection *list);
+
+// A table indexed by a 16-bit value whose entries start as zero.  Its
+// memory comes from calloc, so pages nobody writes cost nothing.
+template <class T>
+class Table64K {
+public:
+    Table64K() = default;
+    Table64K(const Table64K &) = delete;
+    Table64K &operator=(const Table64K &) = delete;
+    ~Table64K() { free(data_); }
+    bool empty() const { return data_ == nullptr; }
+    T &operator[](size_t i)
+    {
+        if (data_ == nullptr) {
+            data_ = static_cast<T *>(calloc(65536, sizeof(T)));
+            if (data_ == nullptr)
+                abort();
+        }
+        return data_[i];
+    }
+    void clear()
+    {
+        free(data_);
+        data_ = nullptr;
+    }
+
+private:
+    T *data_ = nullptr;
+};
 
 // Puts the state of every module back as at the start of a run (the mode
 // flags, the string store, the reader, the conversion); the personality and

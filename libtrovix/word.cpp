@@ -78,6 +78,13 @@ Word word_new(const char *text, size_t len)
     return static_cast<Word>(n_nodes - 1);
 }
 
+Word word_new_id(uint32_t id)
+{
+    count_malloced(sizeof(uint32_t));
+    append(id);
+    return static_cast<Word>(n_nodes - 1);
+}
+
 Word word_group_open()
 {
     count_malloced(sizeof(uint32_t));

@@ -72,6 +72,12 @@ inline bool word_is_group(Word w)
 // closes the top-level chain and returns its first word (NO_WORD when the
 // input held no word).
 Word word_new(const char *text, size_t len);
+// Appends a text word whose text is already in the store.
+Word word_new_id(uint32_t text_id);
+inline uint32_t word_text_id(Word w)
+{
+    return word_detail::nodes[w];
+}
 Word word_group_open();
 void word_group_close(Word group);
 Word word_tree_begin();

@@ -252,7 +252,7 @@ const CommandEntry *find_command(const char *word, int *has_param, int *param)
         name_len++;
     if (word[0] && word[name_len]) {
         *has_param = 1;
-        *param = atoi(word + name_len);
+        *param = parse_int(word + name_len);
     }
     int first = tolower(static_cast<unsigned char>(word[0]));
     const CommandEntry *bucket;
@@ -296,7 +296,7 @@ int cmd_u(Word, int, char, int param)
         return 0;
     long cp = param < 0 ? param + 65536L : param;
     char num[24];
-    snprintf(num, sizeof num, "%ld", cp);
+    format_long(cp, num);
     starting_body();
     TAG1(unisymbol_print, num);
     return 2;

@@ -171,22 +171,20 @@ void word_print_core(Word w, int depth)
             } else if ((name[0] == '{' || name[0] == '}') && name[1] == 0) {
                 starting_body();
                 out_putc(name[0]);
-            } else if (!strcmp(name, "ql")) {
-                align = ALIGN_LEFT;
-            } else if (!strcmp(name, "qr")) {
-                align = ALIGN_RIGHT;
-            } else if (!strcmp(name, "qj")) {
-                align = ALIGN_JUSTIFY;
-            } else if (!strcmp(name, "qc")) {
-                align = ALIGN_CENTER;
-            } else if (!strcmp(name, "pard")) {
+            } else if (name[0] == 'q' && name[1] && name[2] == 0 &&
+                       (name[1] == 'l' || name[1] == 'r' || name[1] == 'j' || name[1] == 'c')) {
+                align = name[1] == 'l'   ? ALIGN_LEFT
+                        : name[1] == 'r' ? ALIGN_RIGHT
+                        : name[1] == 'j' ? ALIGN_JUSTIFY
+                                         : ALIGN_CENTER;
+            } else if (name[0] == 'p' && !strcmp(name, "pard")) {
                 paragraph_end_at_pard(align);
                 paragraph_begun = false;
                 align = ALIGN_LEFT;
-            } else if (!strcmp(name, "cell")) {
+            } else if (name[0] == 'c' && !strcmp(name, "cell")) {
                 cell_end();
                 cell_ended = true;
-            } else if (!strcmp(name, "row")) {
+            } else if (name[0] == 'r' && !strcmp(name, "row")) {
                 row_end();
             } else if (name[0] == '\'' && name[1] && name[2]) {
                 accumulate_iconv_input(h2toi(name + 1));
