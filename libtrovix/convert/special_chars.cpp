@@ -49,9 +49,11 @@ int cmd_sect(Word, int, char, int)
     return 0;
 }
 
-// Pads with forced spaces to the next multiple of eight characters.
+// Pads with forced spaces to the next multiple of eight characters.  A
+// tab is document text: it starts the body like any other character.
 int cmd_tab(Word, int, char, int)
 {
+    starting_body();
     int n = 8 - total_chars_this_line % 8;
     total_chars_this_line += n;
     for (int i = 0; i < n; i++)
