@@ -163,6 +163,18 @@ void flush_iconv_input()
     }
 }
 
+void flush_iconv_input_at_group_end()
+{
+    // A converter that could not be opened for this group's encoding: its
+    // bytes are reported and dropped, not decoded in another code page.
+    if (iconv_cur > 0 && !my_iconv_is_valid(desc) && current_encoding[0]) {
+        fprintf(stderr, "trovix: flush: iconv not ready!\n");
+        iconv_cur = 0;
+        return;
+    }
+    flush_iconv_input();
+}
+
 void print_with_special_exprs(const char *text)
 {
     CHECK_PARAM_NOT_NULL("libtrovix/convert/decode", text);
