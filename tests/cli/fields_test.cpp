@@ -218,3 +218,21 @@ TEST(Fields, IndexAndContentsEntries)
          "[!index entry word: {lt}b{gt}{amp} !][!index entry!]", {"--extra", "--debug"}},
     });
 }
+
+// A symbol or a link is document text: written first in the document, it
+// starts the body.
+TEST(Fields, FieldsFirstInTheDocumentStartTheBody)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({\rtf1{\field{\*\fldinst SYMBOL 183}{\fldrslt r}}})", "[U+8226](r)"},
+        {R"({\rtf1{\field{\*\fldinst{HYPERLINK "t"}}{\fldrslt r}}})",
+         "[hyperlink_begin]\"t\"[hyperlink_end]"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        RunResult r = convert(c.first);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, doc(c.second));
+    }
+}
