@@ -377,7 +377,15 @@ const char *op_char_table_fill(OpCharTable *t, OutputPersonality *p, int ch)
         char *inp = &in;
         char *outp = outbuf;
         size_t inleft = 1, outleft = 4;
+        // Each byte is converted on its own, from a fresh state; a converter
+        // that composes characters gives the character out only when asked
+        // to finish.
+        bool plain_iconv = s->desc.char_table == nullptr;
+        if (plain_iconv)
+            iconv(s->desc.iconv_desc, nullptr, nullptr, nullptr, nullptr);
         size_t r = my_iconv(s->desc, &inp, &inleft, &outp, &outleft);
+        if (plain_iconv && r != static_cast<size_t>(-1) && outleft == 4)
+            r = iconv(s->desc.iconv_desc, nullptr, nullptr, &outp, &outleft);
         if (r != static_cast<size_t>(-1) && outleft == 0) {
             auto *u = reinterpret_cast<unsigned char *>(outbuf);
             int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |

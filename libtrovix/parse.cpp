@@ -151,6 +151,14 @@ void check_bin(FILE *f)
         unsigned d = static_cast<unsigned>(input_str[i] - '0');
         n = n > (UINT64_MAX - d) / 10 ? UINT64_MAX : n * 10 + d;
     }
+    // The data begins right after the count: a byte that ended the control
+    // word and was pushed back is the first byte of the data.
+    while (n > 0 && ungot_char >= 0) {
+        ungot_char = ungot_char2;
+        ungot_char2 = ungot_char3;
+        ungot_char3 = -1;
+        n--;
+    }
     skip_binary(f, n);
 }
 

@@ -88,6 +88,20 @@ static bool write_units(const char *units, size_t bytes)
     return true;
 }
 
+// Converters that compose characters (CP1255 and CP1258 in glibc) hold the
+// last character of a run back until they see what follows it; at the end
+// of a run it is taken out, so that no character stays behind.
+static bool drain_converter()
+{
+    if (desc.char_table != nullptr || desc.iconv_desc == reinterpret_cast<iconv_t>(-1))
+        return true;
+    char work[64];
+    char *outp = work;
+    size_t outleft = sizeof work;
+    iconv(desc.iconv_desc, nullptr, nullptr, &outp, &outleft);
+    return write_units(work, sizeof work - outleft);
+}
+
 void flush_iconv_input()
 {
     if (iconv_cur <= 0) {
@@ -110,8 +124,16 @@ void flush_iconv_input()
         int err = errno;
         size_t produced = sizeof work - outleft;
         if (r != static_cast<size_t>(-1) || err == E2BIG) {
-            if (!write_units(work, produced) || inleft == 0 ||
-                (r != static_cast<size_t>(-1) && produced == 0)) {
+            if (!write_units(work, produced)) {
+                iconv_cur = 0;
+                return;
+            }
+            if (inleft == 0) {
+                drain_converter();
+                iconv_cur = 0;
+                return;
+            }
+            if (r != static_cast<size_t>(-1) && produced == 0) {
                 iconv_cur = 0;
                 return;
             }
@@ -134,10 +156,23 @@ void flush_iconv_input()
         in++;
         inleft--;
         if (inleft == 0) {
+            drain_converter();
             iconv_cur = 0;
             return;
         }
     }
+}
+
+void flush_iconv_input_at_group_end()
+{
+    // A converter that could not be opened for this group's encoding: its
+    // bytes are reported and dropped, not decoded in another code page.
+    if (iconv_cur > 0 && !my_iconv_is_valid(desc) && current_encoding[0]) {
+        fprintf(stderr, "trovix: flush: iconv not ready!\n");
+        iconv_cur = 0;
+        return;
+    }
+    flush_iconv_input();
 }
 
 // The translation table of the encoding in force, looked up again only when

@@ -30,13 +30,16 @@ Word skip_spaces(Word w)
 }
 
 // A link whose scheme runs code when it is followed is not made a link.
+// Spaces and control characters do not count, nor the quotation marks
+// that usually surround the target.
 bool runs_code(const std::string &target)
 {
     std::string t;
     for (char c : target) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u > 0x20 && u != 0x7f)
-            t += static_cast<char>(tolower(u));
+        if (u <= 0x20 || u == 0x7f || (u == '"' && t.empty()))
+            continue;
+        t += static_cast<char>(tolower(u));
     }
     auto starts = [&t](const char *p) { return t.compare(0, strlen(p), p) == 0; };
     if (starts("javascript:") || starts("vbscript:"))

@@ -273,7 +273,9 @@ int cmd_f(Word, int, char has_param, int param)
     } else {
         text = translated_font_name(font->name);
     }
-    if (strstr(font->name, "Symbol") == nullptr)
+    // The test is on the font text: with a personality that names fonts by
+    // number, a symbol font gets its font attribute like any other.
+    if (strstr(text.c_str(), "Symbol") == nullptr)
         attr_push(ATTR_FONTFACE, text.c_str());
     const char *encoding = default_encoding;
     if (font->encoding && font->encoding[0]) {

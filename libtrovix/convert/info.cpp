@@ -18,22 +18,30 @@ namespace {
 
 // The text of an information subgroup: text words through the personality
 // as body text is written, escaped bytes decoded with the document
-// encoding; groups and other control words are passed over.
+// encoding; groups and other control words are passed over.  The text
+// after each word (the keywords' comma) follows the escaped bytes that
+// come right after the word, since they belong to it: caf\'e9 is one word.
 void info_text(Word first, const char *after_each_word)
 {
+    bool after_due = false;
     for (Word w = first; w != NO_WORD; w = word_next(w)) {
         const char *s = word_string(w);
         if (s == nullptr)
             continue;
         if (s[0] != '\\') {
-            print_with_special_exprs(s);
-            if (after_each_word)
+            if (after_due) {
+                flush_iconv_input();
                 out_puts(after_each_word);
+            }
+            print_with_special_exprs(s);
+            after_due = after_each_word != nullptr;
         } else if (s[1] == '\'' && s[2] && s[3]) {
             accumulate_iconv_input(h2toi(s + 2));
         }
     }
     flush_iconv_input();
+    if (after_due)
+        out_puts(after_each_word);
 }
 
 void date_comment(const char *label, Word e)

@@ -123,6 +123,10 @@ extern int iconv_cur;
 void maybeopeniconv();
 void accumulate_iconv_input(int byte);
 void flush_iconv_input();
+// The flush at the end of a group, after its attribute frame is gone: the
+// bytes are converted with the group's own converter, never with one
+// opened for the enclosing group.
+void flush_iconv_input_at_group_end();
 void print_with_special_exprs(const char *text);
 // Document text outside the flow of the body (font names, link targets,
 // words repeated in comments): its printable characters translated through

@@ -219,7 +219,7 @@ void word_print_core(Word w, int depth)
     if (paragraph_begun)
         ending_paragraph_align(align);
     attrstack_drop();
-    flush_iconv_input();
+    flush_iconv_input_at_group_end();
     iconv_cur = 0;
     reopen_document_converter();
 }

@@ -1,0 +1,229 @@
+// Decoding the document's text: escaped bytes gathered into runs and
+// converted with the encoding in force (multibyte code pages across words
+// and flushes, the pending-byte buffer's bound, bytes the converter
+// rejects, encodings that cannot be opened), and plain text words written
+// one character at a time.  Every case compares the program's whole output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run.h"
+#include "util.h"
+
+namespace {
+
+const std::string data_dir = TROVIX_TEST_DATA;
+const std::string search = data_dir + ":" + TROVIX_SOURCE_DIR + "/share";
+
+std::string head()
+{
+    std::string s = "[document_begin][header_begin][utf8_encoding]"
+                    "[! Translation from RTF performed by Trovix, version ";
+    s += trovix_version;
+    s += " !]";
+    return s;
+}
+
+std::string doc(const std::string &header, const std::string &body)
+{
+    return head() + header + "[header_end][body_begin]" + body + "[body_end][document_end]";
+}
+
+std::string u(int cp) { return "[U+" + std::to_string(cp) + "]"; }
+
+std::string repeat(const std::string &s, int n)
+{
+    std::string r;
+    r.reserve(s.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        r += s;
+    return r;
+}
+
+// A few aliases, layered over the marker personality with --extra.
+const std::string &alias_dir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = temp_dir();
+        write_file(dir + "/extra.conf",
+                   "945\n\t{alpha}\n233\n\t{e-acute}\n60\n\t{lt}\n62\n\t{gt}\n38\n\t{amp}\n");
+    }
+    return dir;
+}
+
+RunResult convert(const std::string &rtf, bool aliases = false)
+{
+    std::vector<std::string> args = {"-P", alias_dir() + ":" + search, "--marker"};
+    if (aliases)
+        args.push_back("--extra");
+    return run_trovix(args, rtf);
+}
+
+struct Case {
+    const char *name;
+    std::string rtf;
+    std::string out;
+    bool aliases = false;
+    std::string err = "";
+};
+
+void check(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = convert(c.rtf, c.aliases);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+const std::string not_ready = "trovix: flush: iconv not ready!\n";
+
+}  // namespace
+
+TEST(Decode, EscapedBytes)
+{
+    check({
+        {"an escape after a text word", R"({\rtf1\ansi caf\'e9})", doc("", "(caf)" + u(233))},
+        {"an escape through an alias", R"({\rtf1\ansi caf\'e9 au lait})",
+         doc("", "(caf){e-acute}( )(au)( )(lait)"), true},
+        {"a run of escapes converts at once", R"({\rtf1\ansi \'e0\'e9\'ef x})",
+         doc("", u(224) + u(233) + u(239) + "( )(x)")},
+        {"attributes close before the pending byte at the group end",
+         R"({\rtf1{\b caf\'e9}})", doc("", "[bold_begin](caf)[bold_end]" + u(233))},
+        {"a control word flushes before it acts", R"({\rtf1 \'e9\b x})",
+         doc("", u(233) + "[bold_begin](x)[bold_end]")},
+        {"a nested group does not flush before it is entered", R"({\rtf1 \'e9{\b x}})",
+         doc("", u(233) + "[bold_begin](x)[bold_end]")},
+        // The text of the document starts the body, also when it is an
+        // escaped byte.
+        {"escaped bytes before any text start the body", R"({\rtf1 \'c9t\'e9})",
+         doc("", u(201) + "(t)" + u(233))},
+        {"bytes below 0x80 written as escapes", R"({\rtf1 \'41\'3c\'20b})",
+         doc("", "A< (b)")},
+        {"bytes below 0x80 written as escapes, through the aliases", R"({\rtf1 \'41\'3c b})",
+         doc("", "A{lt}( )(b)"), true},
+    });
+}
+
+TEST(Decode, MultibyteCodePage)
+{
+    check({
+        {"a CP932 pair in one flush", R"({\rtf1\ansicpg932 \'82\'a0})", doc("", u(12354))},
+        {"two pairs and a one-byte character",
+         R"({\rtf1\ansicpg932 \'82\'a0\'b1\'82\'a2})", doc("", u(12354) + u(65393) + u(12356))},
+        {"a pair split by a control word",
+         R"({\rtf1\ansicpg932 \'82\b\'a0 x})", doc("", "[bold_begin]" + u(12354) + "( )(x)[bold_end]")},
+        {"a pair split by a text word", R"({\rtf1\ansicpg932 a\'82 x\'a0})",
+         doc("", "(a)( )(x)" + u(12354))},
+        {"a lead byte at the end of its group is dropped",
+         R"({\rtf1\ansicpg932 a{\'82}\'a0\'41})", doc("", "(a)A")},
+        {"a lead byte at the end of the document is dropped",
+         R"({\rtf1\ansicpg932 a\'82})", doc("", "(a)")},
+        // One byte the converter rejects costs only that byte.
+        {"a bad byte inside a run", R"({\rtf1\ansicpg932 \'82\'a0\'a0\'82\'a2})",
+         doc("", u(12354) + u(12356))},
+        {"a lead byte with a bad trail byte", R"({\rtf1\ansicpg932 \'82\'a0\'82\'ff\'82\'a2})",
+         doc("", u(12354) + u(12356))},
+        {"a lead byte whose trail is a letter", R"({\rtf1\ansicpg932 \'82\'41 x})",
+         doc("", "A( )(x)")},
+        {"a bad byte in a one-byte code page", R"({\rtf1\ansi \'e9\'81\'e8})",
+         doc("", u(233) + u(232))},
+    });
+}
+
+// Converters that compose characters (Hebrew points, Vietnamese tone
+// marks) wait for the next character before they give out the last one;
+// nothing may stay behind in them at the end of a run or of a word.
+TEST(Decode, ComposingCodePages)
+{
+    check({
+        {"CP1255: every letter of a run", R"({\rtf1\ansicpg1255 \'e0\'e1\'e2 x\'f9})",
+         doc("", u(1488) + u(1489) + u(1490) + "( )(x)" + u(1513))},
+        {"CP1258: text words", R"({\rtf1\ansicpg1258 abc de})", doc("", "(abc)( )(de)")},
+        {"CP1258: a run", R"({\rtf1\ansicpg1258 \'e0\'e1 x})", doc("", u(224) + u(225) + "( )(x)")},
+    });
+}
+
+// The pending buffer holds 10240 bytes; once more than 10238 are pending
+// the next byte flushes them first, so runs of any length come out whole.
+TEST(Decode, LongRuns)
+{
+    for (int n : {10238, 10239, 10240, 10241, 25000}) {
+        SCOPED_TRACE(n);
+        RunResult r = convert("{\\rtf1\\ansi " + repeat("\\'e9", n) + " x}");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, doc("", repeat(u(233), n) + "( )(x)"));
+    }
+    // 5120 pairs: the first flush stops after 10239 bytes, on a lead byte,
+    // which waits for its trail byte.
+    for (int pairs : {5119, 5120, 5121, 12000}) {
+        SCOPED_TRACE(pairs);
+        RunResult r = convert("{\\rtf1\\ansicpg932 " + repeat("\\'82\\'a0", pairs) + " x}");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, doc("", repeat(u(12354), pairs) + "( )(x)"));
+    }
+    // A bad byte in the middle of a long run.
+    RunResult r = convert("{\\rtf1\\ansicpg932 " + repeat("\\'82\\'a0", 3000) + "\\'a0" +
+                          repeat("\\'82\\'a2", 3000) + "}");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, doc("", repeat(u(12354), 3000) + repeat(u(12356), 3000)));
+}
+
+TEST(Decode, TextWords)
+{
+    // Raw bytes in a text word: only 0x20 to 0x7F are characters.
+    RunResult r = convert(std::string("{\\rtf1 a\x01\x1f\xe9") + "b\x7f" + "c\x80\xff" + "d}");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, doc("", "(ab\x7f" "cd)"));
+
+    check({
+        {"text through the aliases", R"({\rtf1 a<b>&c})", doc("", "(a{lt}b{gt}{amp}c)"), true},
+        {"a symbol font's letters through SYMBOL",
+         R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}\f1 ab x})",
+         doc("[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Symbol][fonttable_end]"
+             "[!font table contains 1 fonts total!]",
+             "[font_begin 1]({alpha}b)( )(x)[font_end]"),
+         true},
+        {"after the symbol font's group, the default again",
+         R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}{\f1 a}a\'e9})",
+         doc("[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Symbol][fonttable_end]"
+             "[!font table contains 1 fonts total!]",
+             "[font_begin 1]({alpha})[font_end](a){e-acute}"),
+         true},
+    });
+}
+
+// An encoding that neither iconv nor a charmap can convert (code page 709
+// has neither): each flush with pending bytes says so and writes nothing
+// for them; the text words still come out, through the aliases.
+TEST(Decode, EncodingThatCannotBeOpened)
+{
+    check({
+        {"\\ansicpg709", R"({\rtf1\ansicpg709 \'e9 ab\'e0\'e1{\i cd}})",
+         doc("", "(ab)[italic_begin](cd)[italic_end]"), false, repeat(not_ready, 7)},
+        {"a font with \\cpg709", R"({\rtf1{\fonttbl{\f1\cpg709 Arabic;}}\f1 a<b\'c7 x})",
+         doc("[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Arabic][fonttable_end]"
+             "[!font table contains 1 fonts total!]",
+             "[font_begin 1](a{lt}b)( )(x)[font_end]"),
+         true, repeat(not_ready, 5)},
+        {"the group end empties the buffer", R"({\rtf1\ansicpg709 {\'e9}{\'e8}x})",
+         doc("", "(x)"), false, repeat(not_ready, 2)},
+    });
+    // The bytes stay pending while the converter is missing; what does not
+    // fit into the buffer is dropped, and every byte past the bound tries
+    // a flush first.
+    for (int n : {10239, 10240, 10245}) {
+        SCOPED_TRACE(n);
+        RunResult r = convert("{\\rtf1\\ansicpg709 x" + repeat("\\'e9", n) + "}");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, repeat(not_ready, 1 + n - 10239));
+        EXPECT_EQ(r.out, doc("", "(x)"));
+    }
+}
