@@ -284,13 +284,16 @@ int cmd_maybe_ignore(Word w, int, char, int)
     return find_command(s + 1, &has_param, &param) ? 0 : 1;
 }
 
+// A Unicode character.  When it is written, the walker skips the fallback
+// that follows it (as many characters as \ucN says, one by default).
 int cmd_u(Word, int, char, int param)
 {
     const char *alias = get_alias(op, param);
     if (alias) {
         starting_body();
         out_puts(alias);
-        return 2;
+        unicode_fallback = unicode_skip_count;
+        return 0;
     }
     if (op->unisymbol_print == nullptr)
         return 0;
@@ -299,7 +302,8 @@ int cmd_u(Word, int, char, int param)
     format_long(cp, num);
     starting_body();
     TAG1(unisymbol_print, num);
-    return 2;
+    unicode_fallback = unicode_skip_count;
+    return 0;
 }
 
 // Destinations left out of the output whole.

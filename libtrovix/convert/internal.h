@@ -22,6 +22,11 @@ extern int total_chars_this_line;
 void word_print_core(Word w, int depth);
 // Depth of the group whose control word is being handled.
 extern int walk_depth;
+// The \ucN in force: how many characters of fallback follow a \u character.
+extern int unicode_skip_count;
+// Set by the \u handler when it wrote its character: the number of fallback
+// characters the walker skips next.
+extern int unicode_fallback;
 void print_banner();
 // starting_body is declared in attr.h.
 

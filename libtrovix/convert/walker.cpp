@@ -3,6 +3,7 @@
 // and alignment; text words are written through the personality, a few
 // control words are interpreted here and every other one goes through the
 // dispatch table.
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -102,6 +103,8 @@ void word_print(Word root)
 }
 
 int walk_depth = 0;
+int unicode_skip_count = 1;
+int unicode_fallback = 0;
 
 // Only the count modulo 8 matters to \tab, so a very long line is kept
 // from overflowing by taking off a multiple of 8.
@@ -126,10 +129,57 @@ void word_print_core(Word w, int depth)
     int align = ALIGN_LEFT;
     bool paragraph_begun = false;
     bool cell_ended = false;
+    // \ucN holds for the rest of the group and the groups inside it.
+    const int saved_unicode_skip = unicode_skip_count;
+    // Characters still to skip after a \u character: the RTF writer's
+    // fallback for readers that do not know \u.
+    int fallback_left = 0;
+
+    auto write_text = [&](const char *text, size_t len) {
+        if (!have_printed_body)
+            starting_body();
+        if (within_table)
+            starting_text();
+        if (!paragraph_begun)
+            starting_paragraph_align(align);
+        paragraph_begun = true;
+        if (within_picture) {
+            picture_data(text, depth);
+        } else {
+            add_line_chars(len);
+            TAG(word_begin);
+            print_with_special_exprs(text);
+            TAG(word_end);
+        }
+    };
 
     for (Word cur = w; cur != NO_WORD;) {
         const char *s = word_string(cur);
         Word next = word_next(cur);
+
+        if (fallback_left > 0) {
+            // Every character, escaped byte and control word of the fallback
+            // counts as one; a group ends it.
+            if (s == nullptr) {
+                fallback_left = 0;
+            } else if (s[0] == '\\') {
+                fallback_left--;
+                cur = next;
+                continue;
+            } else {
+                size_t len = word_length(cur);
+                size_t k = len < static_cast<size_t>(fallback_left) ? len : static_cast<size_t>(fallback_left);
+                fallback_left -= static_cast<int>(k);
+                if (k < len) {
+                    if (iconv_cur > 0)
+                        flush_iconv_input();
+                    write_text(s + k, len - k);
+                }
+                cur = next;
+                continue;
+            }
+        }
+
         if (iconv_cur > 0 && s && !(s[0] == '\\' && s[1] == '\''))
             flush_iconv_input();
 
@@ -144,21 +194,7 @@ void word_print_core(Word w, int depth)
         } else if (s[0] == ' ' && within_header) {
             // Spaces between the header groups are not text.
         } else if (s[0] != '\\') {
-            if (!have_printed_body)
-                starting_body();
-            if (within_table)
-                starting_text();
-            if (!paragraph_begun)
-                starting_paragraph_align(align);
-            paragraph_begun = true;
-            if (within_picture) {
-                picture_data(s, depth);
-            } else {
-                add_line_chars(word_length(cur));
-                TAG(word_begin);
-                print_with_special_exprs(s);
-                TAG(word_end);
-            }
+            write_text(s, word_length(cur));
         } else {
             const char *name = s + 1;
             if (name[0] == '\\') {
@@ -188,6 +224,8 @@ void word_print_core(Word w, int depth)
                 row_end();
             } else if (name[0] == '\'' && name[1] && name[2]) {
                 accumulate_iconv_input(h2toi(name + 1));
+            } else if (name[0] == 'u' && name[1] == 'c' && isdigit(static_cast<unsigned char>(name[2]))) {
+                unicode_skip_count = parse_int(name + 2);
             } else {
                 int has_param = 0, param = 0;
                 const CommandEntry *entry = find_command(name, &has_param, &param);
@@ -195,7 +233,9 @@ void word_print_core(Word w, int depth)
                     int result = 0;
                     if (entry->handler) {
                         walk_depth = depth;
+                        unicode_fallback = 0;
                         result = entry->handler(cur, align, static_cast<char>(has_param), param);
+                        fallback_left = unicode_fallback;
                     }
                     if (entry->description && debug_mode)
                         debug_comment("%s", entry->description);
@@ -211,6 +251,7 @@ void word_print_core(Word w, int depth)
     }
 
     // End of the group.
+    unicode_skip_count = saved_unicode_skip;
     picture_group_end(depth);
     if (cell_ended)
         attr_drop_all();
@@ -244,4 +285,6 @@ void walker_reset()
     banner_printed = 0;
     total_chars_this_line = 0;
     walk_depth = 0;
+    unicode_skip_count = 1;
+    unicode_fallback = 0;
 }

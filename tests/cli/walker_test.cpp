@@ -262,9 +262,10 @@ const Case handler_cases[] = {
     {.name = "Result2SkipsTextWord",
      .rtf = "{\\rtf1 \\u233 x y}",
      .out = doc("[U+233]( )(y)")},
-    {.name = "Result2SkipsGroup",
+    // A group is never part of a \\u character's fallback.
+    {.name = "UnicodeFallbackEndsAtGroup",
      .rtf = "{\\rtf1 \\u233{\\b x}y}",
-     .out = doc("[U+233](y)")},
+     .out = doc("[U+233][bold_begin](x)[bold_end](y)")},
     {.name = "Result2SkipsEscape",
      .rtf = "{\\rtf1 \\u233\\'e9 y}",
      .out = doc("[U+233]( )(y)")},
