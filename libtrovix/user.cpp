@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "malloc.h"
 #include "unicode.h"
@@ -127,6 +128,12 @@ char *give_definition(ConfigFile *cf)
     return t.buf;
 }
 
+namespace {
+// Texts that a later file replaced.  They are never released (an earlier
+// lookup may still hold one) and stay listed here, reachable to the end.
+std::vector<const char *> &replaced_texts = *new std::vector<const char *>;
+}  // namespace
+
 int match_name(const char *name, OutputPersonality *p, ConfigFile *cf)
 {
     for (size_t i = 0; i < tag_name_count; i++) {
@@ -134,7 +141,10 @@ int match_name(const char *name, OutputPersonality *p, ConfigFile *cf)
             char *def = give_definition(cf);
             if (def == nullptr)
                 return -1;
-            p->*(tag_names[i].field) = def;
+            char *&slot = p->*(tag_names[i].field);
+            if (slot)
+                replaced_texts.push_back(slot);
+            slot = def;
             if (tag_names[i].field == &OutputPersonality::unisymbol_print)
                 op_reset_translation();
             return 0;
@@ -145,6 +155,8 @@ int match_name(const char *name, OutputPersonality *p, ConfigFile *cf)
     bool is_number = end != name && *end == 0;
     if (is_number || strncmp(name, "<U", 2) == 0) {
         int32_t cp = is_number ? static_cast<int32_t>(number) : get_unicode(name + 2);
+        if (const char *old = get_alias(p, cp))
+            replaced_texts.push_back(old);
         // Out of memory leaves the alias without text.
         add_alias(p, cp, give_definition(cf));
         return 0;
