@@ -308,6 +308,9 @@ struct TableSlot {
     const OutputPersonality *owner;
 };
 std::vector<TableSlot> &tables = *new std::vector<TableSlot>;
+// The texts made from unisymbol_print for the tables: they outlive a reset
+// of the tables and stay listed here, reachable to the end.
+std::vector<const char *> &made_texts = *new std::vector<const char *>;
 
 const char *single(int ch)
 {
@@ -391,8 +394,10 @@ const char *op_char_table_fill(OpCharTable *t, OutputPersonality *p, int ch)
             int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
                                               (u[2] << 8) | u[3]);
             text = get_alias(p, cp);
-            if (text == nullptr && ch > 127 && p->unisymbol_print)
+            if (text == nullptr && ch > 127 && p->unisymbol_print) {
                 text = assemble_string(p->unisymbol_print, cp);
+                made_texts.push_back(text);
+            }
             if (text == nullptr)
                 text = single(ch);
         }

@@ -129,8 +129,8 @@ char *give_definition(ConfigFile *cf)
 }
 
 namespace {
-// Texts that a later personality file replaced.  A personality's texts live
-// as long as the process, so they are not released, only kept reachable.
+// Texts that a later file replaced.  They are never released (an earlier
+// lookup may still hold one) and stay listed here, reachable to the end.
 std::vector<const char *> &replaced_texts = *new std::vector<const char *>;
 }  // namespace
 
@@ -141,9 +141,10 @@ int match_name(const char *name, OutputPersonality *p, ConfigFile *cf)
             char *def = give_definition(cf);
             if (def == nullptr)
                 return -1;
-            if (p->*(tag_names[i].field))
-                replaced_texts.push_back(p->*(tag_names[i].field));
-            p->*(tag_names[i].field) = def;
+            char *&slot = p->*(tag_names[i].field);
+            if (slot)
+                replaced_texts.push_back(slot);
+            slot = def;
             if (tag_names[i].field == &OutputPersonality::unisymbol_print)
                 op_reset_translation();
             return 0;

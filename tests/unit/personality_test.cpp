@@ -1,0 +1,936 @@
+// Personalities: reading personality files, writing tags with their
+// arguments, choosing font-size tags, and translating characters.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "inprocess.h"
+#include "output.h"
+#include "run.h"
+#include "unicode.h"
+#include "user.h"
+#include "util.h"
+
+namespace {
+
+// Personalities and their texts live to the end of a run, as in the
+// program; the tests keep every one they make reachable here.
+std::vector<const void *> &kept = *new std::vector<const void *>;
+
+OutputPersonality *new_personality()
+{
+    OutputPersonality *p = op_create();
+    kept.push_back(p);
+    return p;
+}
+
+TagField field_of(const std::string &name)
+{
+    for (size_t i = 0; i < tag_name_count; i++)
+        if (name == tag_names[i].name)
+            return tag_names[i].field;
+    ADD_FAILURE() << "no tag named " << name;
+    return &OutputPersonality::bold_begin;
+}
+
+const char *tag(OutputPersonality *p, const std::string &name)
+{
+    return p->*field_of(name);
+}
+
+void set_tag(OutputPersonality *p, const std::string &name, const char *text)
+{
+    char *&slot = p->*field_of(name);
+    if (slot)
+        kept.push_back(slot);
+    slot = text ? strdup(text) : nullptr;
+}
+
+// Writes a personality file and reads it onto `onto` (a new personality
+// when none); `err` receives what the reader printed on standard error.
+struct Loaded {
+    OutputPersonality *p;
+    std::string err;
+    std::string path;
+};
+
+Loaded load(const std::string &content, OutputPersonality *onto = nullptr)
+{
+    Loaded l;
+    static const std::string dir = temp_dir();
+    static int n = 0;
+    l.path = dir + "/test" + std::to_string(++n) + ".conf";
+    write_file(l.path, content);
+    testing::internal::CaptureStderr();
+    l.p = user_init(onto, l.path.c_str());
+    kept.push_back(l.p);
+    l.err = testing::internal::GetCapturedStderr();
+    return l;
+}
+
+std::string unknown(const std::string &name, int line, const std::string &path)
+{
+    return "trovix: unknown name \"" + name + "\" in line " + std::to_string(line) + " of \"" +
+           path + "\"\n";
+}
+
+}  // namespace
+
+// ---- The file format ------------------------------------------------------
+
+TEST(PersonalityFile, TheExampleFile)
+{
+    Loaded l = load(
+        "#example\n"
+        "bold_begin\n"
+        "\t[B]\n"
+        "document_begin\n"
+        "\tfirst\n"
+        "#a comment inside a definition\n"
+        "\tsecond\\n\n"
+        "8226\n"
+        "\t*\n");
+    ASSERT_NE(l.p, nullptr);
+    EXPECT_EQ(l.err, "");
+    EXPECT_STREQ(tag(l.p, "bold_begin"), "[B]");
+    EXPECT_STREQ(tag(l.p, "document_begin"), "first\nsecond\n");
+    EXPECT_STREQ(get_alias(l.p, 8226), "*");
+    EXPECT_EQ(tag(l.p, "bold_end"), nullptr);
+}
+
+// Each definition below stands under bold_begin, and bold_end follows it,
+// so that the end of every definition is checked too.
+TEST(PersonalityFile, EscapesInDefinitions)
+{
+    struct {
+        const char *what;
+        std::string lines;  // the definition lines, each with its tab
+        std::string text;
+    } cases[] = {
+        {"two backslashes", "\ta\\\\b", "a\\b"},
+        {"backslash and a letter", "\ta\\b", "ab"},
+        {"backslash n", "\ta\\nb", "a\nb"},
+        {"backslash n at the end", "\ta\\n", "a\n"},
+        {"escaped backslash before n", "\t\\\\n", "\\n"},
+        {"escaped backslash then backslash n", "\t\\\\\\n", "\\\n"},
+        {"U notation", "\tx<U41>y", "xAy"},
+        {"U notation of a bullet", "\t<U2022>", "\xe2\x80\xa2"},
+        {"U notation of a letter beyond the BMP", "\t<U1F600>", "\xf0\x9f\x98\x80"},
+        {"U notation with leading zeros", "\t<U00E9>", "\xc3\xa9"},
+        {"backslash before the less-than", "\tx\\<U41>y", "x<U41>y"},
+        {"less-than and another letter", "\t<b>", "<b>"},
+        {"lower-case u is no notation", "\t<u41>", "<u41>"},
+        {"two less-thans", "\t<<U41>", "<A"},
+        {"backslash, less-than, letter", "\t\\<b", "<b"},
+        {"escaped backslash then notation", "\t\\\\<U41>", "\\A"},
+        {"dropped backslash then notation", "\t\\a<U41>", "aA"},
+        {"literal then notation", "\t\\<U41><U42>", "<U41>B"},
+        {"notation then backslash n", "\t<U41>\\n", "A\n"},
+        {"notation without its closing sign", "\t<U41\n\tb", "A\nb"},
+        {"notation of code point 0", "\tx<U0>y", "xy"},
+        {"notation with no digits", "\tx<U>y", "xy"},
+        {"notation with bad digits", "\tx<UZZ>y", "xy"},
+        {"notation beyond 0x7FFFFFFF", "\tx<U80000000>y", "xy"},
+        {"six-byte notation", "\t<U7FFFFFFF>", "\xfd\xbf\xbf\xbf\xbf\xbf"},
+        {"less-than at the end of a line", "\ta<\n\tb", "a\n<b"},
+        {"less-than at a line end, U next", "\ta<\n\tU41>", "a\nA"},
+        {"less-than at the end of the definition", "\ta<", "a"},
+        {"backslash at the end of the definition", "\ta\\", "a"},
+        {"backslash at a line end pairs with n", "\ta\\\n\tn", "a\n\n"},
+        {"backslash at a line end pairs with b", "\ta\\\n\tb", "a\nb"},
+        {"backslash at a line end pairs with a backslash", "\ta\\\n\t\\b", "a\n\\b"},
+        {"percent", "\t%", "%"},
+        {"escaped percent", "\t50\\\\%", "50\\%"},
+        {"backslash percent", "\t\\%", "%"},
+        {"two lines", "\tfirst\n\tsecond", "first\nsecond"},
+        {"comment between lines", "\ta\n#c\n\tb", "a\nb"},
+        {"empty definition line", "\t", ""},
+        {"two empty lines", "\t\n\t", "\n"},
+        {"spaces kept", "\t  x ", "  x "},
+        {"tab inside a line", "\ta\tb", "a\tb"},
+        {"high bytes", "\t\xe9\xff", "\xe9\xff"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l = load("bold_begin\n" + c.lines + "\nbold_end\n\tE\n");
+        ASSERT_NE(l.p, nullptr);
+        EXPECT_EQ(l.err, "");
+        ASSERT_NE(tag(l.p, "bold_begin"), nullptr);
+        EXPECT_EQ(std::string(tag(l.p, "bold_begin")), c.text);
+        EXPECT_STREQ(tag(l.p, "bold_end"), "E");
+    }
+}
+
+namespace {
+
+// The escape rule written out plainly, over the definition lines (each
+// without its tab and newline): the last three characters processed are
+// remembered, and carry over from one line to the next.
+std::string escape_rule(const std::vector<std::string> &lines)
+{
+    std::string out;
+    int p1 = 0, p2 = 0, p3 = 0;
+    for (const std::string &line : lines) {
+        for (size_t i = 0; i < line.size();) {
+            int c = static_cast<unsigned char>(line[i]);
+            if (p1 == '<') {
+                if (c == 'U' && p2 != '\\') {
+                    size_t j = i + 1;
+                    std::string text;
+                    while (j < line.size() && line[j] != '>')
+                        text += line[j++];
+                    if (j < line.size())
+                        j++;
+                    if (char *u = unicode_to_utf8(static_cast<unsigned>(get_unicode(text.c_str())))) {
+                        out += u;
+                        free(u);
+                    }
+                    p1 = p2 = p3 = 0;
+                    i = j;
+                    continue;
+                }
+                out += '<';
+            }
+            if (p1 == '\\' && c == '\\') {
+                out += '\\';
+                p1 = p2 = p3 = 0;
+                i++;
+                continue;
+            }
+            if (p1 == '\\' && c == 'n')
+                out += '\n';
+            else if (c != '<' && c != '\\')
+                out += static_cast<char>(c);
+            p3 = p2;
+            p2 = p1;
+            p1 = c;
+            i++;
+        }
+        out += '\n';
+    }
+    (void)p3;
+    if (!out.empty())
+        out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+TEST(PersonalityFile, GeneratedDefinitionsFollowTheEscapeRule)
+{
+    static const char alphabet[] = "ab\\\\\\<<<UUn41>%#\t ";
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; i++) {
+        std::vector<std::string> lines(1 + rng() % 3);
+        std::string file = "bold_begin\n";
+        for (auto &l : lines) {
+            size_t n = rng() % 9;
+            for (size_t k = 0; k < n; k++)
+                l += alphabet[rng() % (sizeof alphabet - 1)];
+            file += "\t" + l + "\n";
+        }
+        file += "bold_end\n\tE\n";
+        Loaded ld = load(file);
+        ASSERT_EQ(ld.err, "") << testing::PrintToString(file);
+        ASSERT_NE(tag(ld.p, "bold_begin"), nullptr);
+        ASSERT_EQ(std::string(tag(ld.p, "bold_begin")), escape_rule(lines))
+            << testing::PrintToString(file);
+        ASSERT_STREQ(tag(ld.p, "bold_end"), "E") << testing::PrintToString(file);
+    }
+}
+
+TEST(PersonalityFile, DefinitionBoundaries)
+{
+    struct {
+        const char *what;
+        std::string file;
+        const char *bold_begin;  // nullptr: not set
+        const char *bold_end;
+    } cases[] = {
+        {"name followed by a name", "bold_begin\nbold_end\n\tE\n", "", "E"},
+        {"empty definition at the end of the file", "bold_begin\n", "", nullptr},
+        {"last definition line without a newline", "bold_begin\n\t[B]", "[B]", nullptr},
+        {"two lines, no final newline", "bold_begin\n\t[B]\n\tmore", "[B]\nmore", nullptr},
+        {"notation at the very end", "bold_begin\n\tx<U41>", "xA", nullptr},
+        {"held-back less-than at the very end", "bold_begin\n\tab<", "ab", nullptr},
+        {"last name line without a newline is not read", "bold_begin\n\t[B]\nbold_end",
+         "[B]", nullptr},
+        {"a lone name line without a newline", "bold_begin", nullptr, nullptr},
+        {"a later definition replaces", "bold_begin\n\tone\nbold_begin\n\ttwo\n", "two", nullptr},
+        {"comments and empty lines around", "#c\n\nbold_begin\n#c\n\tB\n\n#c\nbold_end\n\tE\n",
+         "B", "E"},
+        {"comment after the definition", "bold_begin\n\tB\n#c\n", "B", nullptr},
+        {"a comment ends no definition", "bold_begin\n#x\n#y\n\tB\n", "B", nullptr},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l = load(c.file);
+        ASSERT_NE(l.p, nullptr);
+        EXPECT_EQ(l.err, "");
+        if (c.bold_begin) {
+            EXPECT_STREQ(tag(l.p, "bold_begin"), c.bold_begin);
+        } else {
+            EXPECT_EQ(tag(l.p, "bold_begin"), nullptr);
+        }
+        if (c.bold_end) {
+            EXPECT_STREQ(tag(l.p, "bold_end"), c.bold_end);
+        } else {
+            EXPECT_EQ(tag(l.p, "bold_end"), nullptr);
+        }
+    }
+}
+
+TEST(PersonalityFile, EveryTagNameIsKnown)
+{
+    std::string file;
+    for (size_t i = 0; i < tag_name_count; i++)
+        file += std::string(tag_names[i].name) + "\n\t<" + tag_names[i].name + ">\n";
+    Loaded l = load(file);
+    EXPECT_EQ(l.err, "");
+    EXPECT_EQ(tag_name_count, 128u);
+    for (size_t i = 0; i < tag_name_count; i++)
+        EXPECT_EQ(std::string(tag(l.p, tag_names[i].name)), "<" + std::string(tag_names[i].name) + ">");
+    EXPECT_EQ(l.p->chars_nonbreaking_hyphen, nullptr);
+    EXPECT_EQ(l.p->chars_optional_hyphen, nullptr);
+}
+
+// Messages for names that are neither tags nor aliases; "@" stands for the
+// file's path.
+TEST(PersonalityFile, UnknownNamesAndTheirLines)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    struct {
+        const char *what;
+        std::string file;
+        std::vector<std::pair<std::string, int>> unknown;
+    } cases[] = {
+        {"wrong case, and its definition line", "Bold_begin\n\tx\n", {{"Bold_begin", 1}, {"\tx", 2}}},
+        {"trailing space", "bold_begin \n", {{"bold_begin ", 1}}},
+        {"leading space", " bold_begin\n", {{" bold_begin", 1}}},
+        {"after a comment inside a definition", "bold_begin\n#c\nbad\n", {{"bad", 3}}},
+        {"after a longer definition",
+         "document_begin\n\tfirst\n#a comment\n\tsecond\nbad\n\tdef\n", {{"bad", 5}, {"\tdef", 6}}},
+        {"an empty line ends a definition", "bold_begin\n\ta\n\n\tb\n", {{"\tb", 4}}},
+        {"after comments and empty lines", "#c1\n#c2\n\nfoo\n", {{"foo", 4}}},
+        {"definition lines of an unknown name", "foo\n\ta\n\tb\nbold_end\n\tE\n",
+         {{"foo", 1}, {"\ta", 2}, {"\tb", 3}}},
+        {"long name cut at 27", letters + "\nfoo\n", {{letters.substr(0, 27), 1}, {"foo", 2}}},
+        {"name of 27", letters.substr(0, 27) + "\nfoo\n", {{letters.substr(0, 27), 1}, {"foo", 2}}},
+        {"name of 28", letters.substr(0, 28) + "\nfoo\n", {{letters.substr(0, 27), 1}, {"foo", 2}}},
+        {"tag name with padding past 27", "bold_begin" + std::string(20, ' ') + "\n\tB\n",
+         {{"bold_begin" + std::string(17, ' '), 1}, {"\tB", 2}}},
+        {"number with a trailing space", "65 \n", {{"65 ", 1}}},
+        {"number then letters", "6x\n", {{"6x", 1}}},
+        {"hex number", "0x41\n", {{"0x41", 1}}},
+        {"lower-case u notation", "<u41>\n", {{"<u41>", 1}}},
+        {"notation without the less-than", "U41\n", {{"U41", 1}}},
+        {"a lone sign", "-\n", {{"-", 1}}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l = load(c.file);
+        ASSERT_NE(l.p, nullptr);
+        std::string want;
+        for (auto &[name, line] : c.unknown)
+            want += unknown(name, line, l.path);
+        EXPECT_EQ(l.err, want);
+    }
+    Loaded l = load("foo\n\ta\n\tb\nbold_end\n\tE\n");
+    EXPECT_STREQ(tag(l.p, "bold_end"), "E");
+}
+
+TEST(PersonalityFile, Aliases)
+{
+    struct {
+        const char *what;
+        std::string name;
+        int32_t code_point;
+    } cases[] = {
+        {"decimal", "8226", 8226},
+        {"U notation", "<U2022>", 8226},
+        {"U notation, short", "<U41>", 65},
+        {"U notation, zeros", "<U0041>", 65},
+        {"U notation, no closing sign", "<U41", 65},
+        {"U notation with a sign", "<U+41>", 65},
+        {"leading space", " 65", 65},
+        {"plus sign", "+65", 65},
+        {"negative", "-5", -5},
+        {"zero", "0", 0},
+        {"name of 27 digits", std::string(25, '0') + "65", 65},
+        {"name of 28 digits, cut to 27", std::string(26, '0') + "65", 6},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l = load(c.name + "\n\t[alias]\n");
+        ASSERT_NE(l.p, nullptr);
+        EXPECT_EQ(l.err, "");
+        EXPECT_STREQ(get_alias(l.p, c.code_point), "[alias]");
+        ASSERT_NE(l.p->aliases, nullptr);
+        EXPECT_EQ(l.p->aliases->next, nullptr);
+    }
+}
+
+TEST(PersonalityFile, AliasesReplaceInPlace)
+{
+    Loaded l = load("8226\n\t*\n65\n\tA\n<U2022>\n\t+\n66\n\tB\n");
+    EXPECT_EQ(l.err, "");
+    EXPECT_STREQ(get_alias(l.p, 8226), "+");
+    std::vector<int32_t> keys;
+    for (Collection *c = l.p->aliases; c; c = c->next)
+        keys.push_back(c->key);
+    EXPECT_EQ(keys, (std::vector<int32_t>{8226, 65, 66}));
+}
+
+TEST(PersonalityFile, LayeringOnlyChangesWhatIsNamed)
+{
+    Loaded first = load(
+        "bold_begin\n\t[B]\nbold_end\n\t[/B]\nitalic_begin\n\t[I]\n"
+        "document_begin\n\t[D]\n65\n\tA1\n66\n\tB1\n");
+    ASSERT_NE(first.p, nullptr);
+    std::map<std::string, std::string> before;
+    for (size_t i = 0; i < tag_name_count; i++) {
+        const char *t = tag(first.p, tag_names[i].name);
+        if (t)
+            before[tag_names[i].name] = t;
+    }
+    Loaded second = load("bold_end\n\t[/B2]\n66\n\tB2\n67\n\tC2\n", first.p);
+    EXPECT_EQ(second.p, first.p);
+    EXPECT_EQ(second.err, "");
+    for (size_t i = 0; i < tag_name_count; i++) {
+        std::string name = tag_names[i].name;
+        SCOPED_TRACE(name);
+        const char *t = tag(second.p, name);
+        if (name == "bold_end") {
+            EXPECT_STREQ(t, "[/B2]");
+        } else if (before.count(name)) {
+            EXPECT_EQ(std::string(t ? t : "(null)"), before[name]);
+        } else {
+            EXPECT_EQ(t, nullptr);
+        }
+    }
+    EXPECT_STREQ(get_alias(second.p, 65), "A1");
+    EXPECT_STREQ(get_alias(second.p, 66), "B2");
+    EXPECT_STREQ(get_alias(second.p, 67), "C2");
+}
+
+TEST(PersonalityFile, FileThatCannotBeOpened)
+{
+    std::string path = temp_dir() + "/missing.conf";
+    testing::internal::CaptureStderr();
+    OutputPersonality *p = user_init(nullptr, path.c_str());
+    kept.push_back(p);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": No such file or directory\n");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(tag(p, "bold_begin"), nullptr);
+
+    set_tag(p, "bold_begin", "[B]");
+    testing::internal::CaptureStderr();
+    OutputPersonality *q = user_init(p, path.c_str());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(q, p);
+    EXPECT_STREQ(tag(q, "bold_begin"), "[B]");
+}
+
+// The unknown-name message through the program, with the file found on the
+// search path.
+TEST(PersonalityFile, ProgramReportsUnknownNames)
+{
+    std::string dir = temp_dir();
+    write_file(dir + "/p.conf", "bold_begin\n\t[B]\n#c\nBold_end\n\t[/B]\n");
+    RunResult r = run_trovix({"-P", dir, "-t", "p", "--dump"}, "{x}");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, unknown("Bold_end", 4, dir + "/p.conf") + unknown("\t[/B]", 5, dir + "/p.conf") +
+                         "Dump mode.\n");
+}
+
+// ---- Writing tags ---------------------------------------------------------
+
+TEST(SafePrintf, PlaceholdersAndEscapes)
+{
+    struct {
+        const char *tag;
+        std::vector<const char *> args;
+        const char *out;
+        int result;
+    } cases[] = {
+        {"a%b", {}, "ab", -1},
+        {"%", {"x"}, "x", 0},
+        {"50\\%", {}, "50%", 0},
+        {"[%]", {"a", "b"}, "[a]", 0},
+        {nullptr, {}, "", 0},
+        {nullptr, {"x"}, "", 0},
+        {"", {}, "", 0},
+        {"plain", {}, "plain", 0},
+        {"%%", {"x"}, "x", -1},
+        {"%-%", {"a", "b"}, "a-b", 0},
+        {"a%b%c", {"X"}, "aXbc", -1},
+        {"%", {}, "", -1},
+        {"\\\\%", {}, "\\%", 0},
+        {"\\%%", {"x"}, "%x", 0},
+        {"a\\b", {}, "a\\b", 0},
+        {"\\", {}, "\\", 0},
+        {"%\\", {"x"}, "x\\", 0},
+        {"%", {"50%"}, "50%", 0},
+        {"%", {"\\%"}, "\\%", 0},
+        {"<%|%|%>", {"1", "2", "3"}, "<1|2|3>", 0},
+        {"\\%\\%", {}, "%%", 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.tag ? c.tag : "(null)");
+        begin_capture();
+        int r;
+        const auto &a = c.args;
+        switch (a.size()) {
+        case 0: r = safe_printf(0, c.tag); break;
+        case 1: r = safe_printf(1, c.tag, a[0]); break;
+        case 2: r = safe_printf(2, c.tag, a[0], a[1]); break;
+        default: r = safe_printf(3, c.tag, a[0], a[1], a[2]); break;
+        }
+        EXPECT_EQ(end_capture(), c.out);
+        EXPECT_EQ(r, c.result);
+    }
+}
+
+TEST(SafePrintf, TagWithTooManyPlaceholdersIsReported)
+{
+    OutputPersonality *saved = op;
+    op = new_personality();
+    set_tag(op, "bold_begin", "[%]");
+    set_tag(op, "font_begin", "<%|%>");
+    set_tag(op, "chars.bullet", "*");
+    struct {
+        const char *what;
+        void (*write)();
+        const char *out;
+        const char *err;
+    } cases[] = {
+        {"no argument", [] { TAG(bold_begin); }, "[]",
+         "Tag name \"bold_begin\" do not take so many arguments"},
+        {"one argument, two placeholders", [] { TAG1(font_begin, "Arial"); }, "<Arial|>",
+         "Tag name \"font_begin\" do not take so many arguments"},
+        {"dotted name", [] { TAG1(chars_bullet, "x"); }, "*", ""},
+        {"absent tag", [] { TAG(bold_end); }, "", ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        begin_capture();
+        c.write();
+        EXPECT_EQ(end_capture(), c.out);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    }
+    op = saved;
+}
+
+TEST(AssembleString, FirstPlaceholderTakesTheNumber)
+{
+    struct {
+        const char *tag;
+        int value;
+        const char *result;
+    } cases[] = {
+        {"(%)", 233, "(233)"},
+        {"%-%", 5, "5-"},
+        {"a\\%b", 7, "a%b"},
+        {"a\\%b%", 7, "a%b7"},
+        {"plain", 1, "plain"},
+        {"", 1, ""},
+        {"%", 0, "0"},
+        {"%", -1, "-1"},
+        {"%", -2147483647 - 1, "-2147483648"},
+        {"%", 2147483647, "2147483647"},
+        {"[U+%]", 8226, "[U+8226]"},
+        {"&#%;", 233, "&#233;"},
+        {"\\\\%", 3, "\\%"},
+        {"a\\b", 3, "a\\b"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        char *s = assemble_string(c.tag, c.value);
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s, c.result);
+        free(s);
+    }
+    EXPECT_EQ(assemble_string(nullptr, 5), nullptr);
+}
+
+// ---- Font sizes -----------------------------------------------------------
+
+namespace {
+constexpr int GENERIC = -1;
+constexpr int FATAL = 0;
+
+OutputPersonality *size_personality(const std::vector<int> &sizes, bool generic)
+{
+    OutputPersonality *p = new_personality();
+    for (int s : sizes) {
+        std::string b = "[b" + std::to_string(s) + "]", e = "[e" + std::to_string(s) + "]";
+        set_tag(p, "fontsize" + std::to_string(s) + "_begin", b.c_str());
+        set_tag(p, "fontsize" + std::to_string(s) + "_end", e.c_str());
+    }
+    if (generic) {
+        set_tag(p, "fontsize_begin", "[fs %]");
+        set_tag(p, "fontsize_end", "[/fs %]");
+    }
+    return p;
+}
+}  // namespace
+
+TEST(FontSize, ChoiceOfTags)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<int> all = {8, 10, 12, 14, 18, 24, 36, 48};
+    struct {
+        int size;
+        std::vector<int> sizes;  // standard sizes whose tags are set
+        bool generic;            // fontsize_begin and fontsize_end set
+        int chosen;              // the size whose tags are written, GENERIC or FATAL
+    } cases[] = {
+        {12, {12}, false, 12},
+        {12, all, true, 12},
+        {13, {}, true, GENERIC},
+        {12, {8, 14}, true, GENERIC},
+        {13, {12, 14}, false, 14},
+        {16, {14, 18}, false, 18},
+        {50, {24}, false, FATAL},
+        {41, {48}, false, 48},
+        {40, {48}, false, FATAL},
+        // A standard size without its own tags starts at the next larger one.
+        {12, {10, 14}, false, 14},
+        {8, {10, 12}, false, 10},
+        {10, {8, 18}, false, 18},
+        {24, {8, 36}, false, 36},
+        {24, {8, 48}, false, 8},
+        {36, {48}, false, FATAL},
+        {36, {24}, false, FATAL},
+        {48, {36}, false, FATAL},
+        {48, {12, 36}, false, 12},
+        // Other sizes start at the nearest, ties going up.
+        {5, {8}, false, 8},
+        {5, {10}, false, 10},
+        {0, {8}, false, 8},
+        {-4, {10}, false, 10},
+        {9, {8, 12}, false, 12},
+        {9, {8}, false, 8},
+        {11, {10, 12}, false, 12},
+        {15, {14, 18}, false, 14},
+        {20, {18, 24}, false, 18},
+        {21, {18, 24}, false, 24},
+        {29, {24, 36}, false, 24},
+        {30, {24, 36}, false, 36},
+        {30, {24}, false, FATAL},
+        {42, {36, 48}, false, 48},
+        {42, {36}, false, FATAL},
+        {100, {8}, false, 8},
+        // The last resort, in the order 12, 14, 10, 18, 8.
+        {30, {8, 10, 12, 14, 18}, false, 12},
+        {100, {8, 10, 14, 18}, false, 14},
+        {100, {8, 10, 18}, false, 10},
+        {100, {8, 18}, false, 18},
+        {50, {}, false, FATAL},
+    };
+    for (auto &c : cases) {
+        std::string sizes;
+        for (int s : c.sizes)
+            sizes += " " + std::to_string(s);
+        SCOPED_TRACE("size " + std::to_string(c.size) + " with" + sizes +
+                     (c.generic ? " and fontsize_begin" : ""));
+        OutputPersonality *p = size_personality(c.sizes, c.generic);
+        if (c.chosen == FATAL) {
+            const char *msg = "^Error \\(line 0\\): output personality lacks sufficient font size "
+                              "change capability\n$";
+            EXPECT_EXIT((lineno = 0, op_begin_std_fontsize(p, c.size)), testing::ExitedWithCode(10),
+                        msg);
+            EXPECT_EXIT((lineno = 0, op_end_std_fontsize(p, c.size)), testing::ExitedWithCode(10),
+                        msg);
+            continue;
+        }
+        std::string b, e;
+        if (c.chosen == GENERIC) {
+            b = "[fs " + std::to_string(c.size) + "]";
+            e = "[/fs " + std::to_string(c.size) + "]";
+        } else {
+            b = "[b" + std::to_string(c.chosen) + "]";
+            e = "[e" + std::to_string(c.chosen) + "]";
+        }
+        begin_capture();
+        op_begin_std_fontsize(p, c.size);
+        EXPECT_EQ(end_capture(), b);
+        begin_capture();
+        op_end_std_fontsize(p, c.size);
+        EXPECT_EQ(end_capture(), e);
+    }
+}
+
+// The fatal case in a real run: a personality with no font-size tags.
+TEST(FontSize, ProgramStopsWithoutSizeTags)
+{
+    std::string dir = temp_dir();
+    write_file(dir + "/nosize.conf", "bold_begin\n\t[B]\n");
+    write_file(dir + "/onesize.conf", "fontsize12_begin\n\t[b12]\nfontsize12_end\n\t[e12]\n");
+    RunResult r = run_trovix({"-P", dir, "--nosize"}, "{\\rtf1\n\\fs24 x}");
+    EXPECT_EQ(r.status, 10);
+    EXPECT_EQ(r.err, "Error (line 1): output personality lacks sufficient font size change "
+                     "capability\n");
+    r = run_trovix({"-P", dir, "--onesize"}, "{\\rtf1\n\\fs50 x}");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("[b12]x[e12]"), std::string::npos) << r.out;
+}
+
+TEST(FontSize, GenericTagWithTooManyPlaceholders)
+{
+    OutputPersonality *p = size_personality({}, false);
+    set_tag(p, "fontsize_begin", "<%:%>");
+    testing::internal::CaptureStderr();
+    begin_capture();
+    op_begin_std_fontsize(p, 13);
+    EXPECT_EQ(end_capture(), "<13:>");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tag name \"fontsize_begin\" do not take so many arguments");
+}
+
+// ---- Character translation ------------------------------------------------
+
+namespace {
+struct Translation {
+    const char *what;
+    const char *encoding;
+    int ch;
+    std::vector<std::pair<int32_t, const char *>> aliases;
+    const char *unisymbol;
+    const char *result;  // nullptr: cannot be translated
+};
+}  // namespace
+
+TEST(TranslateChar, Cases)
+{
+    reset_run({});  // the search path holds share/, with SYMBOL.charmap
+    const Translation cases[] = {
+        {"alias", "CP1252", 0xe9, {{233, "&eacute;"}}, nullptr, "&eacute;"},
+        {"unisymbol_print", "CP1252", 0xe9, {}, "[U+%]", "[U+233]"},
+        {"neither: the byte itself", "CP1252", 0xe9, {}, nullptr, "\xe9"},
+        {"alias before unisymbol_print", "CP1252", 0xe9, {{233, "e'"}}, "[U+%]", "e'"},
+        {"ASCII with unisymbol_print", "CP1252", 'A', {}, "[U+%]", "A"},
+        {"ASCII alias", "CP1252", 'A', {{65, "[A]"}}, nullptr, "[A]"},
+        {"code point differs from the byte", "CP1252", 0x80, {}, "[U+%]", "[U+8364]"},
+        {"alias by code point", "CP1252", 0x80, {{8364, "EUR"}, {128, "no"}}, nullptr, "EUR"},
+        {"byte, not code point, when plain", "CP1252", 0x80, {}, nullptr, "\x80"},
+        {"byte the code page lacks", "CP1252", 0x81, {}, "[U+%]", nullptr},
+        {"letter case of the name", "cp1252", 0xe9, {}, "[U+%]", "[U+233]"},
+        {"byte 0", "CP1252", 0, {}, nullptr, ""},
+        {"charmap alias", "SYMBOL", 0x61, {{945, "alpha"}}, nullptr, "alpha"},
+        {"charmap byte not above 127", "SYMBOL", 0x61, {}, "[U+%]", "a"},
+        {"charmap byte above 127", "SYMBOL", 0xe5, {}, "[U+%]", "[U+8721]"},
+        {"charmap byte above 127, plain", "SYMBOL", 0xe5, {}, nullptr, "\xe5"},
+        {"charmap byte unmapped", "SYMBOL", 0, {}, nullptr, nullptr},
+        {"incomplete UTF-8", "UTF-8", 0xc3, {}, nullptr, nullptr},
+        {"UTF-8 ASCII", "UTF-8", 'z', {}, nullptr, "z"},
+        // No converter at all: printable ASCII still stands for itself.
+        {"unknown encoding, letter", "NO-SUCH-CODEPAGE", 'A', {}, "[U+%]", "A"},
+        {"unknown encoding, alias", "NO-SUCH-CODEPAGE", 'A', {{65, "[A]"}}, nullptr, "[A]"},
+        {"unknown encoding, space", "NO-SUCH-CODEPAGE", ' ', {}, nullptr, " "},
+        {"unknown encoding, tilde", "NO-SUCH-CODEPAGE", '~', {}, nullptr, "~"},
+        {"unknown encoding, high byte", "NO-SUCH-CODEPAGE", 0xe9, {{233, "e"}}, "[U+%]", nullptr},
+        {"unknown encoding, DEL", "NO-SUCH-CODEPAGE", 0x7f, {}, nullptr, nullptr},
+        {"unknown encoding, control", "NO-SUCH-CODEPAGE", 0x1f, {}, nullptr, nullptr},
+    };
+    for (const Translation &c : cases) {
+        SCOPED_TRACE(c.what);
+        op_reset_translation();
+        OutputPersonality *p = new_personality();
+        for (auto &[cp, text] : c.aliases)
+            add_alias(p, cp, text);
+        if (c.unisymbol)
+            set_tag(p, "unisymbol_print", c.unisymbol);
+        op_reset_translation();
+        testing::internal::CaptureStderr();
+        const char *r = op_translate_char(p, c.encoding, c.ch);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (c.result == nullptr) {
+            EXPECT_EQ(r, nullptr) << r;
+        } else {
+            EXPECT_STREQ(r, c.result);
+        }
+        // A second call gives the same text.
+        const char *again = op_translate_char(p, c.encoding, c.ch);
+        if (c.result) {
+            EXPECT_STREQ(again, c.result);
+        }
+    }
+    op_reset_translation();
+}
+
+TEST(TranslateChar, EncodingsInAnyLetterCaseAgree)
+{
+    reset_run({});
+    OutputPersonality *p = new_personality();
+    set_tag(p, "unisymbol_print", "<%>");
+    for (int ch = 0; ch < 256; ch++) {
+        SCOPED_TRACE(ch);
+        const char *a = op_translate_char(p, "CP1252", ch);
+        std::string sa = a ? a : "(null)";
+        const char *b = op_translate_char(p, "cp1252", ch);
+        std::string sb = b ? b : "(null)";
+        const char *c = op_translate_char(p, "CP437", ch);  // another converter in between
+        ASSERT_NE(c, nullptr);
+        const char *d = op_translate_char(p, "Cp1252", ch);
+        std::string sd = d ? d : "(null)";
+        EXPECT_EQ(sa, sb);
+        EXPECT_EQ(sa, sd);
+    }
+    op_reset_translation();
+}
+
+TEST(TranslateChar, NoRemapGivesEveryByteAsItIs)
+{
+    reset_run({});
+    OutputPersonality *p = new_personality();
+    add_alias(p, 65, "[A]");
+    set_tag(p, "unisymbol_print", "[U+%]");
+    no_remap_mode = 1;
+    for (const char *enc : {"NO-SUCH-CODEPAGE", "CP1252", "SYMBOL"}) {
+        for (int ch = 0; ch < 256; ch++) {
+            SCOPED_TRACE(std::string(enc) + " " + std::to_string(ch));
+            const char *r = op_translate_char(p, enc, ch);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(static_cast<unsigned char>(r[0]), ch);
+            if (ch != 0) {
+                EXPECT_EQ(r[1], 0);
+            }
+        }
+    }
+    no_remap_mode = 0;
+    op_reset_translation();
+}
+
+TEST(TranslateChar, BadCharacterCodes)
+{
+    reset_run({});
+    OutputPersonality *p = new_personality();
+    struct {
+        int ch;
+        const char *err;
+    } cases[] = {
+        {256, "op_translate_char called with bad char 0x100\n"},
+        {1000, "op_translate_char called with bad char 0x3e8\n"},
+        {-1, "op_translate_char called with bad char 0xffffffff\n"},
+    };
+    for (auto &c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(op_translate_char(p, "CP1252", c.ch), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    }
+    op_reset_translation();
+}
+
+TEST(PersonalityDeath, NullPersonality)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *msg = "^internal error: null pointer param in libtrovix/output at [0-9]+\n$";
+    EXPECT_EXIT(op_translate_char(nullptr, "CP1252", 65), testing::ExitedWithCode(1), msg);
+    EXPECT_EXIT(op_begin_std_fontsize(nullptr, 12), testing::ExitedWithCode(1), msg);
+    EXPECT_EXIT(op_end_std_fontsize(nullptr, 12), testing::ExitedWithCode(1), msg);
+    EXPECT_EXIT(op_free(nullptr), testing::ExitedWithCode(1), msg);
+}
+
+namespace {
+std::string units(const std::vector<uint32_t> &cps)
+{
+    std::string s;
+    for (uint32_t cp : cps) {
+        s += static_cast<char>(cp >> 24);
+        s += static_cast<char>(cp >> 16);
+        s += static_cast<char>(cp >> 8);
+        s += static_cast<char>(cp);
+    }
+    return s;
+}
+}  // namespace
+
+TEST(TranslateBuffer, Cases)
+{
+    struct {
+        const char *what;
+        std::vector<uint32_t> cps;
+        int bytes;  // -1: all of them
+        std::vector<std::pair<int32_t, const char *>> aliases;
+        const char *unisymbol;
+        std::string result;
+    } cases[] = {
+        {"low bytes of the code points", {0x41, 0x20ac}, -1, {}, nullptr, "A\xac"},
+        {"incomplete last unit", {0x41, 0x20ac}, 7, {}, nullptr, "A"},
+        {"no bytes", {0x41, 0x20ac}, 0, {}, nullptr, ""},
+        {"less than one unit", {0x41}, 3, {}, nullptr, ""},
+        {"unisymbol_print above 127", {0x41, 0x20ac}, -1, {}, "[U+%]", "A[U+8364]"},
+        {"alias", {0x41, 0x20ac}, -1, {{0x20ac, "EUR"}}, "[U+%]", "AEUR"},
+        {"alias for ASCII", {0x41}, -1, {{0x41, "[A]"}}, nullptr, "[A]"},
+        {"128 is above 127", {0x80}, -1, {}, "[U+%]", "[U+128]"},
+        {"127 is not", {0x7f}, -1, {}, "[U+%]", "\x7f"},
+        {"negative as a signed number", {0xffffffe9}, -1, {}, "[U+%]", "\xe9"},
+        {"beyond the BMP", {0x10ffff}, -1, {}, "&#%;", "&#1114111;"},
+        {"low byte beyond the BMP", {0x100e9}, -1, {}, nullptr, "\xe9"},
+        {"alias beyond the BMP", {0x1f600}, -1, {{0x1f600, ":)"}}, nullptr, ":)"},
+        {"empty alias", {0x41, 0x42}, -1, {{0x41, ""}}, nullptr, "B"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputPersonality *p = new_personality();
+        for (auto &[cp, text] : c.aliases)
+            add_alias(p, cp, text);
+        if (c.unisymbol)
+            set_tag(p, "unisymbol_print", c.unisymbol);
+        std::string u = units(c.cps);
+        int bytes = c.bytes < 0 ? static_cast<int>(u.size()) : c.bytes;
+        char *r = op_translate_buffer(p, u.data(), bytes);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(std::string(r), c.result);
+        free(r);
+    }
+    op_reset_translation();
+}
+
+TEST(TranslateBuffer, NoRemapIsNotLookedAt)
+{
+    OutputPersonality *p = new_personality();
+    add_alias(p, 0xe9, "e'");
+    no_remap_mode = 1;
+    std::string u = units({0xe9});
+    char *r = op_translate_buffer(p, u.data(), 4);
+    no_remap_mode = 0;
+    EXPECT_STREQ(r, "e'");
+    free(r);
+    op_reset_translation();
+}
+
+// Long runs come back whole, past the first 1000 bytes and past the steps
+// of 100000.
+TEST(TranslateBuffer, LongRuns)
+{
+    OutputPersonality *p = new_personality();
+    add_alias(p, 0x2022, "0123456789");
+    set_tag(p, "unisymbol_print", "&#%;");
+    for (size_t n : {99u, 100u, 101u, 250u, 30000u}) {
+        SCOPED_TRACE(n);
+        std::vector<uint32_t> cps;
+        std::string want;
+        for (size_t i = 0; i < n; i++) {
+            cps.push_back(0x2022);
+            want += "0123456789";
+            cps.push_back('a' + static_cast<uint32_t>(i % 26));
+            want += static_cast<char>('a' + i % 26);
+            cps.push_back(0xe9);
+            want += "&#233;";
+        }
+        std::string u = units(cps);
+        char *r = op_translate_buffer(p, u.data(), static_cast<int>(u.size()));
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(std::string(r) == want) << "length " << strlen(r) << " instead of " << want.size();
+        free(r);
+    }
+    op_reset_translation();
+}
