@@ -6,6 +6,7 @@
 # as "[U+n]".
 set -u
 trovix=${1:?usage: header_text.sh path/to/trovix}
+trovix=$(realpath "$trovix")
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 corpus=${TROVIX_CORPUS:-$repo/../shared/corpus}
 [ -d "$corpus" ] || { echo "no corpus at $corpus: skipped"; exit 77; }
@@ -14,7 +15,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 while IFS= read -r -d '' f; do
-  (cd "$work" && timeout 60 "$trovix" -P "$repo/tests/data" --marker --nopict "$f" > out 2>/dev/null)
+  if ! (cd "$work" && timeout 60 "$trovix" -P "$repo/tests/data" --marker --nopict "$f" > out 2>/dev/null); then
+    echo "$f: trovix failed"; status=1; continue
+  fi
   if ! python3 - "$work/out" "$f" <<'PY'
 import re, sys
 data = open(sys.argv[1], 'rb').read().decode('latin-1')
