@@ -168,8 +168,15 @@ void word_print_core(Word w, int depth)
                 else
                     out_putc('\\');
             } else if ((name[0] == '{' || name[0] == '}') && name[1] == 0) {
+                // An escaped brace is document text: like the backslash it is
+                // written as the personality's alias when there is one, so
+                // that it cannot open or close a group of the output format.
                 starting_body();
-                out_putc(name[0]);
+                const char *alias = get_alias(op, name[0]);
+                if (alias)
+                    out_puts(alias);
+                else
+                    out_putc(name[0]);
             } else if (!strcmp(name, "ql")) {
                 align = ALIGN_LEFT;
             } else if (!strcmp(name, "qr")) {
