@@ -16,9 +16,12 @@ int special(TagField f)
     return 0;
 }
 
+// Breaks, tabs and section breaks belong to the body like the text they
+// separate: one before any text starts the body first.
 int line_end(TagField f)
 {
     if (op->*f) {
+        starting_body();
         write_tag(f);
         total_chars_this_line = 0;
     }
@@ -44,14 +47,17 @@ int cmd_page(Word, int, char, int) { return line_end(&OutputPersonality::page_br
 
 int cmd_sect(Word, int, char, int)
 {
-    if (op->paragraph_begin)
+    if (op->paragraph_begin) {
+        starting_body();
         TAG(paragraph_begin);
+    }
     return 0;
 }
 
 // Pads with forced spaces to the next multiple of eight characters.
 int cmd_tab(Word, int, char, int)
 {
+    starting_body();
     int n = 8 - total_chars_this_line % 8;
     total_chars_this_line += n;
     for (int i = 0; i < n; i++)
