@@ -195,6 +195,15 @@ void word_print_core(Word w, int depth)
             } else if (!strcmp(name, "row")) {
                 row_end();
             } else if (name[0] == '\'' && name[1] && name[2]) {
+                // An escaped byte is text: like a text word it starts the
+                // body, the table row and cell, and the paragraph, so that
+                // its characters land inside them when they are flushed.
+                if (!have_printed_body)
+                    starting_body();
+                starting_text();
+                if (!paragraph_begun)
+                    starting_paragraph_align(align);
+                paragraph_begun = true;
                 accumulate_iconv_input(h2toi(name + 1));
             } else {
                 int has_param = 0, param = 0;

@@ -30,3 +30,29 @@ TEST(BodyStart, BreaksBeforeTextStartTheBody)
         EXPECT_EQ(r.out, head + c.after_banner + "[body_end][document_end]") << c.rtf;
     }
 }
+
+// Text given as escaped bytes opens the table cell and the paragraph before
+// its characters are written, as a text word does.
+TEST(BodyStart, EscapedBytesOpenCellsAndParagraphs)
+{
+    struct Case {
+        const char *rtf;
+        const char *expected;
+    } cases[] = {
+        {"{\\rtf1\\pard\\intbl\\'e4\\cell\\row\\pard}",
+         "[table_begin][table_row_begin][table_cell_begin][U+228][table_cell_end]"
+         "[table_row_end][table_end]"},
+        {"{\\rtf1\\pard\\qc\\'e4 x\\par}", "[center_begin][U+228]( )(x)[line_break][center_end]"},
+        {"{\\rtf1\\pard\\intbl\\qc\\'e4\\cell\\row\\pard}",
+         "[table_begin][table_row_begin][table_cell_begin][center_begin][U+228]"
+         "[table_cell_end][table_row_end][center_end][table_end]"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = convert_marker(c.rtf);
+        EXPECT_EQ(r.status, 0);
+        size_t at = r.out.find("[body_begin]");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(at + 12), std::string(c.expected) + "[body_end][document_end]")
+            << c.rtf;
+    }
+}
