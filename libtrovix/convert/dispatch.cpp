@@ -289,6 +289,7 @@ int cmd_u(Word, int, char, int param)
     const char *alias = get_alias(op, param);
     if (alias) {
         starting_body();
+        starting_text();
         out_puts(alias);
         return 2;
     }
@@ -298,6 +299,7 @@ int cmd_u(Word, int, char, int param)
     char num[24];
     snprintf(num, sizeof num, "%ld", cp);
     starting_body();
+    starting_text();
     TAG1(unisymbol_print, num);
     return 2;
 }

@@ -10,6 +10,7 @@ int special(TagField f)
 {
     if (op->*f) {
         starting_body();
+        starting_text();
         write_tag(f);
         total_chars_this_line++;
     }

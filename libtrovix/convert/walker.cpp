@@ -162,6 +162,7 @@ void word_print_core(Word w, int depth)
             const char *name = s + 1;
             if (name[0] == '\\') {
                 starting_body();
+                starting_text();
                 const char *alias = get_alias(op, '\\');
                 if (alias)
                     out_puts(alias);
@@ -172,6 +173,7 @@ void word_print_core(Word w, int depth)
                 // written as the personality's alias when there is one, so
                 // that it cannot open or close a group of the output format.
                 starting_body();
+                starting_text();
                 const char *alias = get_alias(op, name[0]);
                 if (alias)
                     out_puts(alias);

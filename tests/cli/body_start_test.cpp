@@ -56,3 +56,27 @@ TEST(BodyStart, EscapedBytesOpenCellsAndParagraphs)
             << c.rtf;
     }
 }
+
+// Every other kind of document text opens the pending table row and cell too.
+TEST(BodyStart, OtherTextOpensTheCell)
+{
+    const char *open = "[table_begin][table_row_begin][table_cell_begin]";
+    struct Case {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"\\u945?", "[U+945]"},
+        {"\\bullet", "[chars.bullet]"},
+        {"\\\\", "\\"},
+        {"\\{", "{"},
+        {"{\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}{\\fldrslt y}}",
+         "[hyperlink_begin]\"http://x\"[hyperlink_end]"},
+    };
+    for (const Case &c : cases) {
+        std::string rtf = std::string("{\\rtf1\\pard\\intbl ") + c.text + "\\cell\\row\\pard}";
+        RunResult r = convert_marker(rtf);
+        EXPECT_NE(r.out.find(std::string(open) + c.expected + "[table_cell_end]"),
+                  std::string::npos)
+            << rtf << "\n" << r.out;
+    }
+}
