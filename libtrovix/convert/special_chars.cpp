@@ -5,6 +5,15 @@
 
 namespace {
 
+// A break after the last paragraph of a table (its \pard has been met)
+// follows the table: the table ends before it rather than getting the break
+// between its rows.
+void end_finished_table()
+{
+    if (within_table && coming_pars_that_are_tabular == 0)
+        end_table();
+}
+
 // A typographic character: its tag, counted as one character.
 int special(TagField f)
 {
@@ -23,6 +32,7 @@ int line_end(TagField f)
 {
     if (op->*f) {
         starting_body();
+        end_finished_table();
         write_tag(f);
         total_chars_this_line = 0;
     }
@@ -50,6 +60,7 @@ int cmd_sect(Word, int, char, int)
 {
     if (op->paragraph_begin) {
         starting_body();
+        end_finished_table();
         TAG(paragraph_begin);
     }
     return 0;

@@ -80,3 +80,30 @@ TEST(BodyStart, OtherTextOpensTheCell)
             << rtf << "\n" << r.out;
     }
 }
+
+// A break after a table's last paragraph comes after the table, not between
+// its rows; a break inside a table paragraph stays in the cell.
+TEST(BodyStart, BreakAfterTheLastTableParagraphEndsTheTable)
+{
+    struct Case {
+        const char *rtf;
+        const char *expected;
+    } cases[] = {
+        {"{\\rtf1\\pard\\intbl A\\cell\\row\\pard\\par B}",
+         "[table_begin][table_row_begin][table_cell_begin](A)[table_cell_end][table_row_end]"
+         "[table_end][line_break](B)"},
+        {"{\\rtf1\\pard\\intbl A\\par B\\cell\\row\\pard}",
+         "[table_begin][table_row_begin][table_cell_begin](A)[line_break](B)[table_cell_end]"
+         "[table_row_end][table_end]"},
+        {"{\\rtf1\\pard\\intbl A\\cell\\row\\pard\\sect}",
+         "[table_begin][table_row_begin][table_cell_begin](A)[table_cell_end][table_row_end]"
+         "[table_end][paragraph_begin]"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = convert_marker(c.rtf);
+        size_t at = r.out.find("[body_begin]");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(at + 12), std::string(c.expected) + "[body_end][document_end]")
+            << c.rtf;
+    }
+}
