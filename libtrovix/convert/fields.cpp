@@ -35,7 +35,8 @@ bool runs_code(const std::string &target)
     std::string t;
     for (char c : target) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u > 0x20 && u != 0x7f)
+        // The target's own quotation marks are not part of its scheme.
+        if (u > 0x20 && u != 0x7f && u != '"')
             t += static_cast<char>(tolower(u));
     }
     auto starts = [&t](const char *p) { return t.compare(0, strlen(p), p) == 0; };
