@@ -136,7 +136,10 @@ std::vector<const char *> &replaced_texts = *new std::vector<const char *>;
 
 int match_name(const char *name, OutputPersonality *p, ConfigFile *cf)
 {
-    for (size_t i = 0; i < tag_name_count; i++) {
+    // Every tag name begins with a lower-case letter: alias names (numbers,
+    // "<U...") skip the table, which matters for files of many aliases.
+    bool may_be_tag = name[0] >= 'a' && name[0] <= 'z';
+    for (size_t i = 0; may_be_tag && i < tag_name_count; i++) {
         if (strcmp(name, tag_names[i].name) == 0) {
             char *def = give_definition(cf);
             if (def == nullptr)

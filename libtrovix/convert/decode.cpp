@@ -81,8 +81,10 @@ static bool write_units(const char *units, size_t bytes)
     char *text = op_translate_buffer(op, units, static_cast<int>(bytes));
     if (text == nullptr)
         return false;
-    if (text[0] && !writing_header_text)
+    if (text[0] && !writing_header_text) {
         starting_body();
+        starting_text();
+    }
     out_puts(text);
     free(text);
     return true;

@@ -291,6 +291,7 @@ int cmd_u(Word, int, char, int param)
     const char *alias = get_alias(op, param);
     if (alias) {
         starting_body();
+        starting_text();
         out_puts(alias);
         unicode_fallback = unicode_skip_count;
         return 0;
@@ -301,6 +302,7 @@ int cmd_u(Word, int, char, int param)
     char num[24];
     format_long(cp, num);
     starting_body();
+    starting_text();
     TAG1(unisymbol_print, num);
     unicode_fallback = unicode_skip_count;
     return 0;

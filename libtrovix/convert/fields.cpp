@@ -73,6 +73,7 @@ void symbol_field(Word r)
     const char *t = op_translate_char(op, "SYMBOL", code);
     if (t) {
         starting_body();
+        starting_text();
         out_puts(t);
     } else {
         fprintf(stderr, "trovix: Error in translation SYMBOL character %d\n", code);
@@ -120,6 +121,7 @@ int field_instruction(Word i)
         if (runs_code(target))
             return 0;
         starting_body();
+        starting_text();
         TAG(hyperlink_begin);
         write_link_target(target);
         TAG(hyperlink_end);

@@ -5,20 +5,34 @@
 
 namespace {
 
+// A break after the last paragraph of a table (its \pard has been met)
+// follows the table: the table ends before it rather than getting the break
+// between its rows.
+void end_finished_table()
+{
+    if (within_table && coming_pars_that_are_tabular == 0)
+        end_table();
+}
+
 // A typographic character: its tag, counted as one character.
 int special(TagField f)
 {
     if (op->*f) {
         starting_body();
+        starting_text();
         write_tag(f);
         total_chars_this_line++;
     }
     return 0;
 }
 
+// Breaks, tabs and section breaks belong to the body like the text they
+// separate: one before any text starts the body first.
 int line_end(TagField f)
 {
     if (op->*f) {
+        starting_body();
+        end_finished_table();
         write_tag(f);
         total_chars_this_line = 0;
     }
@@ -44,8 +58,11 @@ int cmd_page(Word, int, char, int) { return line_end(&OutputPersonality::page_br
 
 int cmd_sect(Word, int, char, int)
 {
-    if (op->paragraph_begin)
+    if (op->paragraph_begin) {
+        starting_body();
+        end_finished_table();
         TAG(paragraph_begin);
+    }
     return 0;
 }
 

@@ -199,14 +199,23 @@ void word_print_core(Word w, int depth)
             const char *name = s + 1;
             if (name[0] == '\\') {
                 starting_body();
+                starting_text();
                 const char *alias = get_alias(op, '\\');
                 if (alias)
                     out_puts(alias);
                 else
                     out_putc('\\');
             } else if ((name[0] == '{' || name[0] == '}') && name[1] == 0) {
+                // An escaped brace is document text: like the backslash it is
+                // written as the personality's alias when there is one, so
+                // that it cannot open or close a group of the output format.
                 starting_body();
-                out_putc(name[0]);
+                starting_text();
+                const char *alias = get_alias(op, name[0]);
+                if (alias)
+                    out_puts(alias);
+                else
+                    out_putc(name[0]);
             } else if (name[0] == 'q' && name[1] && name[2] == 0 &&
                        (name[1] == 'l' || name[1] == 'r' || name[1] == 'j' || name[1] == 'c')) {
                 align = name[1] == 'l'   ? ALIGN_LEFT
@@ -223,6 +232,15 @@ void word_print_core(Word w, int depth)
             } else if (name[0] == 'r' && !strcmp(name, "row")) {
                 row_end();
             } else if (name[0] == '\'' && name[1] && name[2]) {
+                // An escaped byte is text: like a text word it starts the
+                // body, the table row and cell, and the paragraph, so that
+                // its characters land inside them when they are flushed.
+                if (!have_printed_body)
+                    starting_body();
+                starting_text();
+                if (!paragraph_begun)
+                    starting_paragraph_align(align);
+                paragraph_begun = true;
                 accumulate_iconv_input(h2toi(name + 1));
             } else if (name[0] == 'u' && name[1] == 'c' && isdigit(static_cast<unsigned char>(name[2]))) {
                 unicode_skip_count = parse_int(name + 2);

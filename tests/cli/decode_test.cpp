@@ -207,7 +207,7 @@ TEST(Decode, EncodingThatCannotBeOpened)
 {
     check({
         {"\\ansicpg709", R"({\rtf1\ansicpg709 \'e9 ab\'e0\'e1{\i cd}})",
-         doc("", "(ab)[italic_begin](cd)[italic_end]"), false, repeat(not_ready, 7)},
+         doc("", "( )(ab)[italic_begin](cd)[italic_end]"), false, repeat(not_ready, 8)},
         {"a font with \\cpg709", R"({\rtf1{\fonttbl{\f1\cpg709 Arabic;}}\f1 a<b\'c7 x})",
          doc("[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Arabic][fonttable_end]"
              "[!font table contains 1 fonts total!]",

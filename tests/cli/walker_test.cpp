@@ -186,9 +186,10 @@ const Case body_start_cases[] = {
      .rtf = "{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"http://example.com/\"}}{\\fldrslt link}}}",
      .out = doc("[hyperlink_begin]\"http://example.com/\"[hyperlink_end]")},
     // Breaks are not text: a break before any text stays in the header.
-    {.name = "BreakBeforeTextStaysInHeader",
+    // A break is part of the body: it starts it.
+    {.name = "BreakBeforeTextStartsBody",
      .rtf = "{\\rtf1 \\par x}",
-     .out = head + "[line_break]" + body + "(x)" + tail},
+     .out = head + body + "[line_break](x)" + tail},
     // An empty group only starts the paragraph, and an aligned paragraph
     // starts the body.
     {.name = "AlignedParagraphStartsBody",
@@ -218,9 +219,11 @@ const Case escape_cases[] = {
      .rtf = "{\\rtf1 a\\\\b}",
      .out = doc("(a)<backslash>(b)"),
      .extra_conf = "92\n\t<backslash>\n"},
-    {.name = "BracesIgnoreAliases",
+    // Escaped braces are text: they are written through the personality's
+    // aliases, so that they cannot open or close a group of the output.
+    {.name = "BracesUseAliases",
      .rtf = "{\\rtf1 \\{x\\}}",
-     .out = doc("{(x)}"),
+     .out = doc("<open>(x)<close>"),
      .extra_conf = "123\n\t<open>\n125\n\t<close>\n"},
     // The escapes are written as they are, without counting toward a tab.
     {.name = "EscapesNotCountedOnLine",
@@ -285,7 +288,8 @@ const Case handler_cases[] = {
     // first word, after the table that the group start closes.
     {.name = "NestedGroupDoesNotFlushBeforeEntering",
      .rtf = "{\\rtf1 \\intbl\\pard\\'e9{x}}",
-     .out = doc("[table_begin][table_cell_end][table_row_end][table_end][U+233](x)")},
+     .out = doc("[table_begin][table_row_begin][table_cell_begin][table_cell_end][table_row_end]"
+                "[table_end][U+233](x)")},
     // The inner byte is converted with the group's font encoding (CP1251),
     // the outer one with the document's again.
     {.name = "EncodingRestoredAtGroupEnd",

@@ -21,6 +21,12 @@ flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-backgrou
 # Chromium refuses to start as root without this; users are not root.
 [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
 share=${TROVIX_SHARE:-$repo/share/}
+# The elements the personality itself writes, from a document that uses
+# every feature: a hostile document may not add any other.
+reference="$repo/tests/data/personalities/rich.rtf"
+(cd "$work" && "$trovix" -P "$share" --html "$reference" > reference.html 2>/dev/null)
+timeout 60 "$browser" "${flags[@]}" --dump-dom "file://$work/reference.html" > "$work/reference.dom" 2>/dev/null
+if [ ! -s "$work/reference.dom" ]; then echo "chromium gave no page for the reference"; exit 1; fi
 docs=("$repo"/tests/data/hostile/*.rtf)
 [ -f "${docs[0]}" ] || { echo "no hostile documents found"; exit 1; }
 status=0
@@ -37,25 +43,41 @@ for doc in "${docs[@]}"; do
     if [ ! -s "$dom" ]; then
       echo "$name ($mode): chromium gave no page"; status=1; continue
     fi
-    if ! python3 - "$dom" "$name ($mode)" <<'PY'
-import sys
+    if ! python3 - "$dom" "$name ($mode)" "$work/reference.dom" <<'PY'
+import re, sys
 from html.parser import HTMLParser
-dom, label = sys.argv[1], sys.argv[2]
+dom, label, reference = sys.argv[1], sys.argv[2], sys.argv[3]
 problems = []
+class Names(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.names = set()
+    def handle_starttag(self, tag, attrs):
+        self.names.add(tag)
+ref = Names()
+ref.feed(open(reference, encoding='utf-8', errors='replace').read())
+allowed = ref.names - {'img'}  # the reference has a picture; the hostile ones do not
 class Check(HTMLParser):
     def __init__(self):
         super().__init__()
         self.in_title = False
         self.title = ''
+        self.styles = 0
     def handle_starttag(self, tag, attrs):
-        if tag in ('script', 'iframe', 'object', 'embed', 'img', 'svg', 'style', 'form', 'input'):
+        if tag not in allowed:
+            problems.append('element <%s>, which the personality never writes' % tag)
+        if tag in ('script', 'iframe', 'object', 'embed', 'img', 'svg', 'form', 'input', 'link'):
             problems.append('element <%s>' % tag)
+        if tag == 'style':
+            self.styles += 1
         for k, v in attrs:
             if k.startswith('on'):
                 problems.append('attribute %s on <%s>' % (k, tag))
             if k in ('href', 'src') and v is not None:
+                # Only a scheme that merely fetches a page may appear.
                 t = ''.join(c for c in v.lower() if c > ' ')
-                if not (t.startswith('http:') or t.startswith('https:') or t.startswith('#')):
+                m = re.match(r'([a-z][a-z0-9+.-]*):', t)
+                if m and m.group(1) not in ('http', 'https', 'ftp', 'mailto'):
                     problems.append('%s=%r on <%s>' % (k, v, tag))
         if tag == 'title':
             self.in_title = True
@@ -69,6 +91,9 @@ c = Check()
 c.feed(open(dom, encoding='utf-8', errors='replace').read())
 if 'PWNED' in c.title and '<script>' not in c.title:
     problems.append('a script set the title')
+# The personality's own style sheet is the only one.
+if c.styles > 1:
+    problems.append('%d style elements' % c.styles)
 for p in problems:
     print('%s: %s' % (label, p))
 sys.exit(1 if problems else 0)
