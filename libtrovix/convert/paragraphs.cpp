@@ -94,6 +94,12 @@ void starting_text()
 void cell_end()
 {
     if (!have_printed_cell_begin) {
+        // An empty cell at the start of a row belongs to that row.
+        if (within_table && !have_printed_row_begin) {
+            TAG(table_row_begin);
+            have_printed_row_begin = 1;
+            have_printed_row_end = 0;
+        }
         TAG(table_cell_begin);
         attrstack_express_all();
     }

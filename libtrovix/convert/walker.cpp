@@ -271,6 +271,10 @@ void word_print_core(Word w, int depth)
     // End of the group.
     unicode_skip_count = saved_unicode_skip;
     picture_group_end(depth);
+    // Escaped bytes still pending are text of this group: they are written
+    // while its formatting is still open ({\b caf\'e9} is bold to the end).
+    flush_iconv_input_at_group_end();
+    iconv_cur = 0;
     if (cell_ended)
         attr_drop_all();
     else
@@ -278,8 +282,6 @@ void word_print_core(Word w, int depth)
     if (paragraph_begun)
         ending_paragraph_align(align);
     attrstack_drop();
-    flush_iconv_input_at_group_end();
-    iconv_cur = 0;
     reopen_document_converter();
 }
 

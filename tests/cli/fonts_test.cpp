@@ -145,7 +145,7 @@ TEST(FontTable, HeaderCodePageAndDefaultFont)
         // header word after it counts from the next opening only.
         {"a header code page after the table waits for the next opening",
          R"({\rtf1\deff0{\fonttbl{\f0\fcharset204 A;}}\ansicpg1253 \'e0{\i\'e0}\'e0})",
-         doc(table({{0, "A"}}), u(1072) + "[italic_begin][italic_end]" + u(1072) + u(944))},
+         doc(table({{0, "A"}}), u(1072) + "[italic_begin]" + u(1072) + "[italic_end]" + u(944))},
     });
 }
 
@@ -247,19 +247,19 @@ TEST(FontTable, FontEncodings)
         {"a font without an encoding uses the document's default",
          R"({\rtf1\ansicpg1251{\fonttbl{\f5 Wingdings;}{\f6\fcharset238 B;}}\f6\'e0{\f5\'e0}\'e0})",
          doc(table({{5, "Wingdings"}, {6, "B"}}),
-             "[font_begin 6]" + u(341) + "[font_begin 5][font_end]" + u(1072) + "[font_end]" +
-                 u(341))},
+             "[font_begin 6]" + u(341) + "[font_begin 5]" + u(1072) + "[font_end]" + u(341) +
+                 "[font_end]")},
         // The example of the font rules: font 1 in CP1251, the default
         // CP1252; an encoding is restored after a nested group only from
         // the frame of the group directly around it.
         {"code pages across nested groups",
          R"({\rtf1{\fonttbl{\f1\fcharset204 A;}}\f1\'e0{\i\'e1{\b\'e2}\'e3}\'e4})",
          doc(table({{1, "A"}}), "[font_begin 1]" + u(1072) + "[italic_begin]" + u(1073) +
-                                    "[bold_begin][bold_end]" + u(1074) + "[italic_end]" +
-                                    u(227) + "[font_end]" + u(1076))},
+                                    "[bold_begin]" + u(1074) + "[bold_end]" + u(227) +
+                                    "[italic_end]" + u(1076) + "[font_end]")},
         {"the font's encoding ends with its group",
          R"({\rtf1{\fonttbl{\f1\fcharset204 A;}}{\f1\'e0}\'e0})",
-         doc(table({{1, "A"}}), "[font_begin 1][font_end]" + u(1072) + u(224))},
+         doc(table({{1, "A"}}), "[font_begin 1]" + u(1072) + "[font_end]" + u(224))},
     });
 }
 
@@ -305,7 +305,7 @@ TEST(FontTable, FontChange)
     check({
         {"an unknown font number is noted in the output and changes nothing",
          R"({\rtf1{\fonttbl{\f1\fcharset204 A;}}\b x\f99 y\'e0})",
-         doc(table({{1, "A"}}), "[bold_begin](x)[!invalid font number 99!](y)[bold_end]" + u(224))},
+         doc(table({{1, "A"}}), "[bold_begin](x)[!invalid font number 99!](y)" + u(224) + "[bold_end]")},
         {"\\f without a number does nothing", R"({\rtf1{\fonttbl{\f0 A;}}x\f y})",
          doc(table({{0, "A"}}), "(x)(y)")},
         {"with fonttable_begin the font text is the number",

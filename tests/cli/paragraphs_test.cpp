@@ -156,9 +156,10 @@ const Case table_cases[] = {
      .out = doc("[table_begin][table_row_begin][table_cell_begin](A)[table_cell_end]"
                 "[table_row_end][table_row_begin][table_cell_begin](B)[table_cell_end]"
                 "[table_row_end][table_end](x)")},
+    // An empty first cell opens its row, like the text of a cell would.
     {.name = "EmptyFirstCell",
      .rtf = "{\\rtf1 \\intbl\\cell B\\cell\\row\\pard{x}}",
-     .out = doc("[table_begin][table_cell_begin][table_cell_end][table_row_begin]"
+     .out = doc("[table_begin][table_row_begin][table_cell_begin][table_cell_end]"
                 "[table_cell_begin](B)[table_cell_end][table_row_end][table_end](x)")},
     {.name = "AnnouncedParagraphWithoutText",
      .rtf = "{\\rtf1 \\intbl\\pard{x}}",
@@ -204,7 +205,7 @@ const Case table_cases[] = {
                 "[table_end](x)")},
     {.name = "AttributeOpensRowAndCell",
      .rtf = "{\\rtf1 \\intbl\\cell\\b B\\cell}",
-     .out = doc("[table_begin][table_cell_begin][table_cell_end][table_row_begin]"
+     .out = doc("[table_begin][table_row_begin][table_cell_begin][table_cell_end]"
                 "[table_cell_begin][bold_begin](B)[bold_end][table_cell_end][table_row_end]"
                 "[table_end]")},
     // The table's frame lies above the frame of the group holding \intbl;

@@ -278,12 +278,14 @@ const Case handler_cases[] = {
     {.name = "Result2AsLastWordEndsGroup",
      .rtf = "{\\rtf1 {\\u233}x}",
      .out = doc("[U+233](x)")},
-    {.name = "AttributeClosesBeforePendingByte",
+    // Bytes pending at the end of a group are its text: they are written
+    // before its attributes and its alignment close.
+    {.name = "PendingByteBeforeAttributesClose",
      .rtf = "{\\rtf1 \\b caf\\'e9}",
-     .out = doc("[bold_begin](caf)[bold_end][U+233]")},
+     .out = doc("[bold_begin](caf)[U+233][bold_end]")},
     {.name = "EndOfGroupOrder",
      .rtf = "{\\rtf1 {\\qc\\b x\\'e9}y}",
-     .out = doc("[bold_begin][center_begin](x)[bold_end][center_end][U+233](y)")},
+     .out = doc("[bold_begin][center_begin](x)[U+233][bold_end][center_end](y)")},
     // A group word does not flush: the byte waits for the nested group's
     // first word, after the table that the group start closes.
     {.name = "NestedGroupDoesNotFlushBeforeEntering",
@@ -298,7 +300,7 @@ const Case handler_cases[] = {
             "[fonttable_begin][fonttable_fontnr 0][fonttable_fontname A]"
             "[fonttable_fontnr 1][fonttable_fontname C][fonttable_end]"
             "[!font table contains 2 fonts total!]" +
-            body + "[font_begin 1][font_end][U+1081][U+233]" + tail},
+            body + "[font_begin 1][U+1081][font_end][U+233]" + tail},
 };
 INSTANTIATE_TEST_SUITE_P(Handlers, Walk, testing::ValuesIn(handler_cases), case_name);
 

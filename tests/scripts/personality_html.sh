@@ -22,7 +22,7 @@ fi
 # they are checked with the structural rules (and the quoting style of
 # attributes) off: tests/html-validate-structure.json.
 declare -A structural=(
-  [libreoffice-LIBREOFFICE-N4LA0OHZ]="empty first cells are written before their row begins"
+  [libreoffice-LIBREOFFICE-N4LA0OHZ]="a paragraph alignment opened between the cells of a row"
   [libreoffice-custom-doc-props]="no text: the body never begins, so head and body are not closed and opened"
   [libreoffice-fdo56512]="no text outside a drawing object: the body never begins"
   [libreoffice-forcepoint-96]="\\cell before any text and outside a table"
