@@ -50,74 +50,88 @@ void attrstack_drop()
     n_frames--;
 }
 
+namespace {
+
+// The tags of each kind: its begin and end tag, and whether the begin tag
+// takes the parameter as its argument.  Kinds without tags write nothing.
+struct KindTags {
+    TagField begin;
+    TagField end;
+    bool takes_param;
+};
+
+using P = OutputPersonality;
+const KindTags no_tags = {nullptr, nullptr, false};
+const KindTags underline = {&P::underline_begin, &P::underline_end, false};
+
+const KindTags kind_tags[] = {
+    no_tags,                                                    // ATTR_NONE
+    {&P::bold_begin, &P::bold_end, false},                      // ATTR_BOLD
+    {&P::italic_begin, &P::italic_end, false},                  // ATTR_ITALIC
+    underline,                                                  // ATTR_UNDERLINE
+    {&P::dbl_underline_begin, &P::dbl_underline_end, false},    // ATTR_DOUBLE_UL
+    underline,                                                  // ATTR_WORD_UL
+    underline,                                                  // ATTR_THICK_UL
+    underline,                                                  // ATTR_WAVE_UL
+    underline,                                                  // ATTR_DOT_UL
+    underline,                                                  // ATTR_DASH_UL
+    underline,                                                  // ATTR_DOT_DASH_UL
+    underline,                                                  // ATTR_2DOT_DASH_UL
+    no_tags,                                                    // ATTR_FONTSIZE (sized tags)
+    no_tags,                                                    // 13, not used
+    {&P::font_begin, &P::font_end, true},                       // ATTR_FONTFACE
+    {&P::foreground_begin, &P::foreground_end, true},           // ATTR_FOREGROUND
+    {&P::background_begin, &P::background_end, true},          // ATTR_BACKGROUND
+    no_tags,                                                    // ATTR_CAPS
+    {&P::small_caps_begin, &P::small_caps_end, false},          // ATTR_SMALLCAPS
+    {&P::shadow_begin, &P::shadow_end, false},                  // ATTR_SHADOW
+    {&P::outline_begin, &P::outline_end, false},                // ATTR_OUTLINE
+    {&P::emboss_begin, &P::emboss_end, false},                  // ATTR_EMBOSS
+    {&P::engrave_begin, &P::engrave_end, false},                // ATTR_ENGRAVE
+    {&P::superscript_begin, &P::superscript_end, false},        // ATTR_SUPER
+    {&P::subscript_begin, &P::subscript_end, false},            // ATTR_SUB
+    {&P::strikethru_begin, &P::strikethru_end, false},          // ATTR_STRIKE
+    {&P::dbl_strikethru_begin, &P::dbl_strikethru_end, false},  // ATTR_DBL_STRIKE
+    {&P::expand_begin, &P::expand_end, true},                   // ATTR_EXPAND
+    no_tags,                                                    // ATTR_ENCODING
+};
+
+const KindTags &tags_of(int kind)
+{
+    if (kind < 0 || kind >= static_cast<int>(sizeof kind_tags / sizeof kind_tags[0]))
+        return no_tags;
+    // Backgrounds are left out of simple output.
+    if (kind == ATTR_BACKGROUND && simple_mode)
+        return no_tags;
+    return kind_tags[kind];
+}
+
+}  // namespace
+
 void attr_express_begin(int kind, const char *param)
 {
-    switch (kind) {
-    case ATTR_BOLD: TAG(bold_begin); break;
-    case ATTR_ITALIC: TAG(italic_begin); break;
-    case ATTR_UNDERLINE:
-    case ATTR_WORD_UL:
-    case ATTR_THICK_UL:
-    case ATTR_WAVE_UL:
-    case ATTR_DOT_UL:
-    case ATTR_DASH_UL:
-    case ATTR_DOT_DASH_UL:
-    case ATTR_2DOT_DASH_UL: TAG(underline_begin); break;
-    case ATTR_DOUBLE_UL: TAG(dbl_underline_begin); break;
-    case ATTR_FONTSIZE: op_begin_std_fontsize(op, param ? atoi(param) : 0); break;
-    case ATTR_FONTFACE: TAG1(font_begin, param ? param : ""); break;
-    case ATTR_FOREGROUND: TAG1(foreground_begin, param ? param : ""); break;
-    case ATTR_BACKGROUND:
-        if (!simple_mode)
-            TAG1(background_begin, param ? param : "");
-        break;
-    case ATTR_SMALLCAPS: TAG(small_caps_begin); break;
-    case ATTR_SHADOW: TAG(shadow_begin); break;
-    case ATTR_OUTLINE: TAG(outline_begin); break;
-    case ATTR_EMBOSS: TAG(emboss_begin); break;
-    case ATTR_ENGRAVE: TAG(engrave_begin); break;
-    case ATTR_SUPER: TAG(superscript_begin); break;
-    case ATTR_SUB: TAG(subscript_begin); break;
-    case ATTR_STRIKE: TAG(strikethru_begin); break;
-    case ATTR_DBL_STRIKE: TAG(dbl_strikethru_begin); break;
-    case ATTR_EXPAND: TAG1(expand_begin, param ? param : ""); break;
-    default: break;  // ATTR_CAPS, ATTR_ENCODING and the rest write nothing
+    if (kind == ATTR_FONTSIZE) {
+        op_begin_std_fontsize(op, param ? atoi(param) : 0);
+        return;
     }
+    const KindTags &t = tags_of(kind);
+    if (t.begin == nullptr)
+        return;
+    if (t.takes_param)
+        write_tag1(t.begin, param ? param : "");
+    else
+        write_tag(t.begin);
 }
 
 void attr_express_end(int kind, const char *param)
 {
-    switch (kind) {
-    case ATTR_BOLD: TAG(bold_end); break;
-    case ATTR_ITALIC: TAG(italic_end); break;
-    case ATTR_UNDERLINE:
-    case ATTR_WORD_UL:
-    case ATTR_THICK_UL:
-    case ATTR_WAVE_UL:
-    case ATTR_DOT_UL:
-    case ATTR_DASH_UL:
-    case ATTR_DOT_DASH_UL:
-    case ATTR_2DOT_DASH_UL: TAG(underline_end); break;
-    case ATTR_DOUBLE_UL: TAG(dbl_underline_end); break;
-    case ATTR_FONTSIZE: op_end_std_fontsize(op, param ? atoi(param) : 0); break;
-    case ATTR_FONTFACE: TAG(font_end); break;
-    case ATTR_FOREGROUND: TAG(foreground_end); break;
-    case ATTR_BACKGROUND:
-        if (!simple_mode)
-            TAG(background_end);
-        break;
-    case ATTR_SMALLCAPS: TAG(small_caps_end); break;
-    case ATTR_SHADOW: TAG(shadow_end); break;
-    case ATTR_OUTLINE: TAG(outline_end); break;
-    case ATTR_EMBOSS: TAG(emboss_end); break;
-    case ATTR_ENGRAVE: TAG(engrave_end); break;
-    case ATTR_SUPER: TAG(superscript_end); break;
-    case ATTR_SUB: TAG(subscript_end); break;
-    case ATTR_STRIKE: TAG(strikethru_end); break;
-    case ATTR_DBL_STRIKE: TAG(dbl_strikethru_end); break;
-    case ATTR_EXPAND: TAG(expand_end); break;
-    default: break;
+    if (kind == ATTR_FONTSIZE) {
+        op_end_std_fontsize(op, param ? atoi(param) : 0);
+        return;
     }
+    const KindTags &t = tags_of(kind);
+    if (t.end)
+        write_tag(t.end);
 }
 
 void attr_push(int kind, const char *param)
