@@ -10,85 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "marker_case.h"
 #include "util.h"
 
 namespace {
 
-const std::string banner =
-    std::string("[! Translation from RTF performed by Trovix, version ") + trovix_version + " !]";
-const std::string head = "[document_begin][header_begin][utf8_encoding]" + banner;
-const std::string body = "[header_end][body_begin]";
-const std::string tail = "[body_end][document_end]";
 const std::string depth_warning = "Warning: Max group depth reached\n";
 
 // A document whose body starts before anything else is written.
-std::string doc(const std::string &inner)
-{
-    return head + body + inner + tail;
-}
 
-std::string repeat(const std::string &s, int n)
-{
-    std::string r;
-    r.reserve(s.size() * static_cast<size_t>(n));
-    for (int i = 0; i < n; i++)
-        r += s;
-    return r;
-}
 
-struct Case {
-    const char *name;
-    std::string rtf;
-    std::string out;
-    std::string err = "";
-    std::vector<std::string> args = {};
-    // A personality file loaded on top of the marker personality.
-    std::string extra_conf = "";
-    // The charmap files of share/ on the search path too.
-    bool share = false;
-};
+using Case = MarkerCase;
 
-std::ostream &operator<<(std::ostream &os, const Case &c)
-{
-    return os << c.name;
-}
 
-RunResult run_case(const Case &c)
-{
-    if (c.extra_conf.empty() && !c.share)
-        return convert_marker(c.rtf, c.args);
-    std::string path = TROVIX_TEST_DATA;
-    std::vector<std::string> args;
-    if (c.share)
-        path += std::string(":") + TROVIX_SOURCE_DIR + "/share";
-    if (!c.extra_conf.empty()) {
-        std::string dir = temp_dir();
-        write_file(dir + "/extra.conf", c.extra_conf);
-        path = dir + ":" + path;
-    }
-    args = {"-P", path, "--marker"};
-    if (!c.extra_conf.empty())
-        args.push_back("--extra");
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    return run_trovix(args, c.rtf);
-}
 
 class Walk : public testing::TestWithParam<Case> {};
 
 TEST_P(Walk, WholeOutput)
 {
-    const Case &c = GetParam();
-    RunResult r = run_case(c);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    check_marker_case(GetParam());
 }
 
-std::string case_name(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
 
 const std::string font_table_arial =
     "[fonttable_begin][fonttable_fontnr 0][fonttable_fontname Arial][fonttable_end]"
@@ -98,31 +40,31 @@ const std::string font_table_arial =
 const Case frame_cases[] = {
     {.name = "EmptyDocumentNeverStartsBody",
      .rtf = "{\\rtf1 }",
-     .out = head + tail},
+     .out = marker_head + marker_tail},
     {.name = "HeaderGroupsAloneNeverStartBody",
      .rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n{\\colortbl;\\red255\\green0\\blue0;}\n}",
-     .out = head + font_table_arial + tail},
+     .out = marker_head + font_table_arial + marker_tail},
     {.name = "SimpleDocumentLeftAligned",
      .rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\plain Hello world\\par}",
-     .out = head + font_table_arial + body + "(Hello)( )(world)[line_break]" + tail},
+     .out = marker_head + font_table_arial + marker_body + "(Hello)( )(world)[line_break]" + marker_tail},
     {.name = "SimpleDocumentCentered",
      .rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\qc Hello world\\par}",
-     .out = head + font_table_arial + body +
-            "[center_begin](Hello)( )(world)[line_break][center_end]" + tail},
+     .out = marker_head + font_table_arial + marker_body +
+            "[center_begin](Hello)( )(world)[line_break][center_end]" + marker_tail},
     {.name = "InlineModeWritesNoFrameTags",
      .rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}} {\\b Hi}}",
-     .out = banner + font_table_arial + "[bold_begin](Hi)[bold_end]",
+     .out = marker_banner + font_table_arial + "[bold_begin](Hi)[bold_end]",
      .args = {"--inline"}},
     {.name = "InlineModeKeepsBannerOfEmptyDocument",
      .rtf = "{\\rtf1 }",
-     .out = banner,
+     .out = marker_banner,
      .args = {"--inline"}},
     {.name = "InlineModeStillDropsHeaderSpaces",
      .rtf = "{\\rtf1 {\\colortbl;} x y}",
-     .out = banner + "(x)( )(y)",
+     .out = marker_banner + "(x)( )(y)",
      .args = {"--inline"}},
 };
-INSTANTIATE_TEST_SUITE_P(Frame, Walk, testing::ValuesIn(frame_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Frame, Walk, testing::ValuesIn(frame_cases), marker_case_name);
 
 // Where the header ends: space words before the body are dropped, and the
 // body starts before the first character of document text, whichever path
@@ -130,76 +72,76 @@ INSTANTIATE_TEST_SUITE_P(Frame, Walk, testing::ValuesIn(frame_cases), case_name)
 const Case body_start_cases[] = {
     {.name = "SpacesBetweenHeaderGroupsDropped",
      .rtf = "{\\rtf1 {\\fonttbl{\\f0 Arial;}} {\\colortbl;} Hello world}",
-     .out = head + font_table_arial + body + "(Hello)( )(world)" + tail},
+     .out = marker_head + font_table_arial + marker_body + "(Hello)( )(world)" + marker_tail},
     {.name = "SpaceAfterAttributeStartedBodyIsText",
      .rtf = "{\\rtf1 \\b  x}",
-     .out = doc("[bold_begin]( )(x)[bold_end]")},
+     .out = marker_doc("[bold_begin]( )(x)[bold_end]")},
     {.name = "LeadingSpaceWordDropped",
      .rtf = "{\\rtf1  x}",
-     .out = doc("(x)")},
+     .out = marker_doc("(x)")},
     {.name = "EscapedBytesBeforeText",
      .rtf = "{\\rtf1 \\'c9t\\'e9}",
-     .out = doc("[U+201](t)[U+233]")},
+     .out = marker_doc("[U+201](t)[U+233]")},
     {.name = "EscapedByteFlushedAtGroupEnd",
      .rtf = "{\\rtf1 \\'e9}",
-     .out = doc("[U+233]")},
+     .out = marker_doc("[U+233]")},
     {.name = "EscapedByteFlushedBeforeControlWord",
      .rtf = "{\\rtf1 \\'e9\\par}",
-     .out = doc("[U+233][line_break]")},
+     .out = marker_doc("[U+233][line_break]")},
     {.name = "UnicodeCharacter",
      .rtf = "{\\rtf1 \\u233?}",
-     .out = doc("[U+233]")},
+     .out = marker_doc("[U+233]")},
     {.name = "UnicodeAlias",
      .rtf = "{\\rtf1 \\u233?}",
-     .out = doc("<e-acute>"),
+     .out = marker_doc("<e-acute>"),
      .extra_conf = "233\n\t<e-acute>\n"},
     {.name = "EscapedOpeningBrace",
      .rtf = "{\\rtf1 \\{}",
-     .out = doc("{")},
+     .out = marker_doc("{")},
     {.name = "EscapedClosingBrace",
      .rtf = "{\\rtf1 \\}}",
-     .out = doc("}")},
+     .out = marker_doc("}")},
     {.name = "EscapedBackslash",
      .rtf = "{\\rtf1 \\\\}",
-     .out = doc("\\")},
+     .out = marker_doc("\\")},
     {.name = "Bullet",
      .rtf = "{\\rtf1 \\bullet}",
-     .out = doc("[chars.bullet]")},
+     .out = marker_doc("[chars.bullet]")},
     {.name = "Quotes",
      .rtf = "{\\rtf1 \\ldblquote}",
-     .out = doc("[chars.left_dbl_quote]")},
+     .out = marker_doc("[chars.left_dbl_quote]")},
     {.name = "NonbreakingSpace",
      .rtf = "{\\rtf1 \\~}",
-     .out = doc("[chars.nonbreaking_space]")},
+     .out = marker_doc("[chars.nonbreaking_space]")},
     {.name = "Tab",
      .rtf = "{\\rtf1 \\tab}",
-     .out = doc(repeat("[forced_space]", 8) + "\n")},
+     .out = marker_doc(repeat("[forced_space]", 8) + "\n")},
     // \_ and \- have no tag in any personality: nothing is written for them.
     {.name = "UnwrittenHyphensLeaveHeader",
      .rtf = "{\\rtf1 \\_\\-}",
-     .out = head + tail},
+     .out = marker_head + marker_tail},
     {.name = "SymbolField",
      .rtf = "{\\rtf1 {\\field{\\*\\fldinst SYMBOL 97 \\\\f \"Symbol\"}{\\fldrslt }}}",
-     .out = doc("a"),
+     .out = marker_doc("a"),
      .share = true},
     {.name = "Hyperlink",
      .rtf = "{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"http://example.com/\"}}{\\fldrslt link}}}",
-     .out = doc("[hyperlink_begin]\"http://example.com/\"[hyperlink_end]")},
+     .out = marker_doc("[hyperlink_begin]\"http://example.com/\"[hyperlink_end]")},
     // Breaks are not text: a break before any text stays in the header.
     // A break is part of the body: it starts it.
     {.name = "BreakBeforeTextStartsBody",
      .rtf = "{\\rtf1 \\par x}",
-     .out = head + body + "[line_break](x)" + tail},
+     .out = marker_head + marker_body + "[line_break](x)" + marker_tail},
     // An empty group only starts the paragraph, and an aligned paragraph
     // starts the body.
     {.name = "AlignedParagraphStartsBody",
      .rtf = "{\\rtf1 \\qj{}}",
-     .out = doc("[justify_begin][justify_end]")},
+     .out = marker_doc("[justify_begin][justify_end]")},
     {.name = "TableStartsBody",
      .rtf = "{\\rtf1 \\intbl}",
-     .out = doc("[table_begin][table_cell_end][table_row_end][table_end]")},
+     .out = marker_doc("[table_begin][table_cell_end][table_row_end][table_end]")},
 };
-INSTANTIATE_TEST_SUITE_P(BodyStart, Walk, testing::ValuesIn(body_start_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(BodyStart, Walk, testing::ValuesIn(body_start_cases), marker_case_name);
 
 // An input without a single word gives no tree to walk: an internal error.
 TEST(WalkerFrame, NoTreeIsInternalError)
@@ -214,95 +156,95 @@ TEST(WalkerFrame, NoTreeIsInternalError)
 const Case escape_cases[] = {
     {.name = "BackslashAndBraces",
      .rtf = "{\\rtf1 a\\\\b\\{c\\}}",
-     .out = doc("(a)\\(b){(c)}")},
+     .out = marker_doc("(a)\\(b){(c)}")},
     {.name = "BackslashAlias",
      .rtf = "{\\rtf1 a\\\\b}",
-     .out = doc("(a)<backslash>(b)"),
+     .out = marker_doc("(a)<backslash>(b)"),
      .extra_conf = "92\n\t<backslash>\n"},
     // Escaped braces are text: they are written through the personality's
     // aliases, so that they cannot open or close a group of the output.
     {.name = "BracesUseAliases",
      .rtf = "{\\rtf1 \\{x\\}}",
-     .out = doc("<open>(x)<close>"),
+     .out = marker_doc("<open>(x)<close>"),
      .extra_conf = "123\n\t<open>\n125\n\t<close>\n"},
     // The escapes are written as they are, without counting toward a tab.
     {.name = "EscapesNotCountedOnLine",
      .rtf = "{\\rtf1 ab\\\\\\{\\}\\tab}",
-     .out = doc("(ab)\\{}" + repeat("[forced_space]", 6) + "\n")},
+     .out = marker_doc("(ab)\\{}" + repeat("[forced_space]", 6) + "\n")},
 };
-INSTANTIATE_TEST_SUITE_P(Escapes, Walk, testing::ValuesIn(escape_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Escapes, Walk, testing::ValuesIn(escape_cases), marker_case_name);
 
 // Alignment words read by the walker, and the group's own alignment.
 const Case alignment_cases[] = {
     {.name = "OuterAlignmentOpensBeforeNestedGroup",
      .rtf = "{\\rtf1 \\qc{\\b x}y}",
-     .out = doc("[center_begin][bold_begin](x)[bold_end](y)[center_end]")},
+     .out = marker_doc("[center_begin][bold_begin](x)[bold_end](y)[center_end]")},
     // The nested group starts left aligned: its \pard closes no centering.
     {.name = "NestedGroupStartsLeftAligned",
      .rtf = "{\\rtf1 \\qc{x\\pard y}z}",
-     .out = doc("[center_begin](x)(y)(z)[center_end]")},
+     .out = marker_doc("[center_begin](x)(y)(z)[center_end]")},
     {.name = "NestedGroupOwnAlignment",
      .rtf = "{\\rtf1 \\qr{\\qc x}y}",
-     .out = doc("[align_right_begin][center_begin](x)[center_end](y)[align_right_end]")},
+     .out = marker_doc("[align_right_begin][center_begin](x)[center_end](y)[align_right_end]")},
     {.name = "AlignmentWithParameterIsNotAlignment",
      .rtf = "{\\rtf1 \\qc1 x}",
-     .out = doc("(x)")},
+     .out = marker_doc("(x)")},
     {.name = "LastAlignmentWordWins",
      .rtf = "{\\rtf1 \\qc\\qj\\ql x}",
-     .out = doc("(x)")},
+     .out = marker_doc("(x)")},
 };
-INSTANTIATE_TEST_SUITE_P(Alignment, Walk, testing::ValuesIn(alignment_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Alignment, Walk, testing::ValuesIn(alignment_cases), marker_case_name);
 
 // What the walker does with a handler's result, and the end of a group:
 // attributes closed, alignment ended, frame dropped, pending bytes written.
 const Case handler_cases[] = {
     {.name = "Result1EndsGroupAfterClosing",
      .rtf = "{\\rtf1 {\\qc\\b x\\*\\foo y}z}",
-     .out = doc("[bold_begin][center_begin](x)[bold_end][center_end](z)")},
+     .out = marker_doc("[bold_begin][center_begin](x)[bold_end][center_end](z)")},
     {.name = "Result1InDocumentGroup",
      .rtf = "{\\rtf1 a\\header b{\\b c}}",
-     .out = doc("(a)")},
+     .out = marker_doc("(a)")},
     {.name = "Result2SkipsTextWord",
      .rtf = "{\\rtf1 \\u233 x y}",
-     .out = doc("[U+233]( )(y)")},
+     .out = marker_doc("[U+233]( )(y)")},
     // A group is never part of a \\u character's fallback.
     {.name = "UnicodeFallbackEndsAtGroup",
      .rtf = "{\\rtf1 \\u233{\\b x}y}",
-     .out = doc("[U+233][bold_begin](x)[bold_end](y)")},
+     .out = marker_doc("[U+233][bold_begin](x)[bold_end](y)")},
     {.name = "Result2SkipsEscape",
      .rtf = "{\\rtf1 \\u233\\'e9 y}",
-     .out = doc("[U+233]( )(y)")},
+     .out = marker_doc("[U+233]( )(y)")},
     {.name = "Result2SkipsControlWord",
      .rtf = "{\\rtf1 \\u233\\b y}",
-     .out = doc("[U+233](y)")},
+     .out = marker_doc("[U+233](y)")},
     {.name = "Result2AsLastWordEndsGroup",
      .rtf = "{\\rtf1 {\\u233}x}",
-     .out = doc("[U+233](x)")},
+     .out = marker_doc("[U+233](x)")},
     // Bytes pending at the end of a group are its text: they are written
     // before its attributes and its alignment close.
     {.name = "PendingByteBeforeAttributesClose",
      .rtf = "{\\rtf1 \\b caf\\'e9}",
-     .out = doc("[bold_begin](caf)[U+233][bold_end]")},
+     .out = marker_doc("[bold_begin](caf)[U+233][bold_end]")},
     {.name = "EndOfGroupOrder",
      .rtf = "{\\rtf1 {\\qc\\b x\\'e9}y}",
-     .out = doc("[bold_begin][center_begin](x)[U+233][bold_end][center_end](y)")},
+     .out = marker_doc("[bold_begin][center_begin](x)[U+233][bold_end][center_end](y)")},
     // A group word does not flush: the byte waits for the nested group's
     // first word, after the table that the group start closes.
     {.name = "NestedGroupDoesNotFlushBeforeEntering",
      .rtf = "{\\rtf1 \\intbl\\pard\\'e9{x}}",
-     .out = doc("[table_begin][table_row_begin][table_cell_begin][table_cell_end][table_row_end]"
+     .out = marker_doc("[table_begin][table_row_begin][table_cell_begin][table_cell_end][table_row_end]"
                 "[table_end][U+233](x)")},
     // The inner byte is converted with the group's font encoding (CP1251),
     // the outer one with the document's again.
     {.name = "EncodingRestoredAtGroupEnd",
      .rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 C;}}{\\f1 \\'e9}\\'e9}",
-     .out = head +
+     .out = marker_head +
             "[fonttable_begin][fonttable_fontnr 0][fonttable_fontname A]"
             "[fonttable_fontnr 1][fonttable_fontname C][fonttable_end]"
             "[!font table contains 2 fonts total!]" +
-            body + "[font_begin 1][U+1081][font_end][U+233]" + tail},
+            marker_body + "[font_begin 1][U+1081][font_end][U+233]" + marker_tail},
 };
-INSTANTIATE_TEST_SUITE_P(Handlers, Walk, testing::ValuesIn(handler_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Handlers, Walk, testing::ValuesIn(handler_cases), marker_case_name);
 
 // The document group's chain has depth 2; n more nested groups put the
 // innermost chain at depth n + 2.  The simplifying pass before the walk
@@ -316,21 +258,21 @@ std::string nested(int n, const std::string &inner)
 const Case depth_cases[] = {
     {.name = "Depth1000StillWalked",
      .rtf = "{\\rtf1 a" + nested(998, "b") + "c}",
-     .out = doc("(a)(b)(c)")},
+     .out = marker_doc("(a)(b)(c)")},
     {.name = "Depth1001Skipped",
      .rtf = "{\\rtf1 a" + nested(999, "b") + "c}",
-     .out = doc("(a)(c)"),
+     .out = marker_doc("(a)(c)"),
      .err = depth_warning + depth_warning},
     {.name = "WordsAfterSkippedGroupWalked",
      .rtf = "{\\rtf1 a" + nested(998, "x{\\b y}z") + "c}",
-     .out = doc("(a)(x)(z)(c)"),
+     .out = marker_doc("(a)(x)(z)(c)"),
      .err = depth_warning + depth_warning},
     {.name = "SkippedGroupStillStartsParagraph",
      .rtf = "{\\rtf1 " + nested(998, "\\qc{y}z") + "}",
-     .out = doc("[center_begin](z)[center_end]"),
+     .out = marker_doc("[center_begin](z)[center_end]"),
      .err = depth_warning + depth_warning},
 };
-INSTANTIATE_TEST_SUITE_P(Depth, Walk, testing::ValuesIn(depth_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Depth, Walk, testing::ValuesIn(depth_cases), marker_case_name);
 
 // A million small groups go through in a few seconds (each group costs a
 // frame push and drop and nothing more).
@@ -344,7 +286,7 @@ TEST(WalkerPerformance, MillionSmallGroups)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out == doc(repeat("[bold_begin](x)[bold_end]", groups)))
+    EXPECT_TRUE(r.out == marker_doc(repeat("[bold_begin](x)[bold_end]", groups)))
         << "output of " << r.out.size() << " bytes differs";
     EXPECT_LT(seconds, 10.0);
     RecordProperty("seconds", std::to_string(seconds));
