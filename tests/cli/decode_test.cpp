@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "marker_case.h"
 #include "run.h"
 #include "util.h"
 
@@ -16,30 +17,13 @@ namespace {
 const std::string data_dir = TROVIX_TEST_DATA;
 const std::string search = data_dir + ":" + TROVIX_SOURCE_DIR + "/share";
 
-std::string head()
-{
-    std::string s = "[document_begin][header_begin][utf8_encoding]"
-                    "[! Translation from RTF performed by Trovix, version ";
-    s += trovix_version;
-    s += " !]";
-    return s;
-}
-
 std::string doc(const std::string &header, const std::string &body)
 {
-    return head() + header + "[header_end][body_begin]" + body + "[body_end][document_end]";
+    return marker_head + header + marker_body + body + marker_tail;
 }
 
 std::string u(int cp) { return "[U+" + std::to_string(cp) + "]"; }
 
-std::string repeat(const std::string &s, int n)
-{
-    std::string r;
-    r.reserve(s.size() * static_cast<size_t>(n));
-    for (int i = 0; i < n; i++)
-        r += s;
-    return r;
-}
 
 // A few aliases, layered over the marker personality with --extra.
 const std::string &alias_dir()

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "marker_case.h"
 #include "run.h"
 #include "util.h"
 
@@ -19,16 +20,9 @@ const std::string share_dir = std::string(TROVIX_SOURCE_DIR) + "/share";
 // Macintosh code pages that iconv does not know).
 const std::string search = data_dir + ":" + share_dir;
 
-std::string head()
-{
-    return std::string("[document_begin][header_begin][utf8_encoding]"
-                       "[! Translation from RTF performed by Trovix, version ") +
-           trovix_version + " !]";
-}
-
 std::string doc(const std::string &header, const std::string &body)
 {
-    return head() + header + "[header_end][body_begin]" + body + "[body_end][document_end]";
+    return marker_head + header + marker_body + body + marker_tail;
 }
 
 using Fonts = std::vector<std::pair<int, std::string>>;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "marker_case.h"
 #include "run.h"
 #include "util.h"
 
@@ -14,18 +15,9 @@ namespace {
 
 const std::string search = std::string(TROVIX_TEST_DATA) + ":" + TROVIX_SOURCE_DIR + "/share";
 
-std::string head()
-{
-    std::string s = "[document_begin][header_begin][utf8_encoding]"
-                    "[! Translation from RTF performed by Trovix, version ";
-    s += trovix_version;
-    s += " !]";
-    return s;
-}
-
 std::string doc(const std::string &header, const std::string &body)
 {
-    return head() + header + "[header_end][body_begin]" + body + "[body_end][document_end]";
+    return marker_head + header + marker_body + body + marker_tail;
 }
 
 std::string u(int cp) { return "[U+" + std::to_string(cp) + "]"; }

@@ -9,21 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "marker_case.h"
 #include "run.h"
 #include "util.h"
 
 namespace {
 
-std::string head()
-{
-    return std::string("[document_begin][header_begin][utf8_encoding]"
-                       "[! Translation from RTF performed by Trovix, version ") +
-           trovix_version + " !]";
-}
-
 std::string doc(const std::string &body)
 {
-    return head() + "[header_end][body_begin]" + body + "[body_end][document_end]";
+    return marker_head + marker_body + body + marker_tail;
 }
 
 std::string comment(int w, int h, int depth, const std::string &wmf = "")
