@@ -320,9 +320,12 @@ TableSlot *slot_of(OpCharTable *t)
 
 void op_reset_translation()
 {
-    // The texts made from unisymbol_print are not released: earlier results
-    // of op_translate_char may still be in a caller's hands.
+    // The texts made from unisymbol_print go with their table: results of
+    // op_translate_char are written out at once, never kept by a caller.
     for (auto &s : tables) {
+        for (int ch = 0; ch < 256; ch++)
+            if (s.table->state[ch] == 3)
+                my_free(const_cast<char *>(s.table->text[ch]));
         my_iconv_close(s.desc);
         free(s.table->encoding);
         free(s.table);
@@ -347,6 +350,7 @@ OpCharTable *op_char_table(OutputPersonality *p, const char *encoding)
 const char *op_char_table_fill(OpCharTable *t, OutputPersonality *p, int ch)
 {
     const char *text = nullptr;
+    bool owned = false;
     TableSlot *s = slot_of(t);
     if (!my_iconv_is_valid(s->desc)) {
         // No converter for this encoding: printable ASCII still stands for
@@ -368,15 +372,17 @@ const char *op_char_table_fill(OpCharTable *t, OutputPersonality *p, int ch)
             int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
                                               (u[2] << 8) | u[3]);
             text = get_alias(p, cp);
-            if (text == nullptr && ch > 127 && p->unisymbol_print)
+            if (text == nullptr && ch > 127 && p->unisymbol_print) {
                 text = assemble_string(p->unisymbol_print, cp);
+                owned = true;
+            }
             if (text == nullptr)
                 text = single(ch);
         }
     }
     t->text[ch] = text;
     t->len[ch] = static_cast<uint16_t>(text ? strlen(text) : 0);
-    t->state[ch] = text ? 2 : 1;
+    t->state[ch] = text ? (owned ? 3 : 2) : 1;
     return text;
 }
 

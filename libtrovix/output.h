@@ -233,7 +233,7 @@ const char *op_translate_char(OutputPersonality *p, const char *encoding, int ch
 struct OpCharTable {
     const char *text[256];
     uint16_t len[256];
-    uint8_t state[256];  // 0 unknown, 1 none, 2 text
+    uint8_t state[256];  // 0 unknown, 1 none, 2 text, 3 text owned by the table
     char *encoding;
 };
 OpCharTable *op_char_table(OutputPersonality *p, const char *encoding);
