@@ -51,3 +51,8 @@ void count_malloced(size_t size)
 {
     count += static_cast<uint32_t>(size);
 }
+
+void malloc_reset()
+{
+    count = 0;
+}

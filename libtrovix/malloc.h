@@ -16,4 +16,7 @@ uint32_t total_malloced();
 // my_malloc (the word tree, the string store, the reader's word buffer).
 void count_malloced(size_t size);
 
+// Starts the total again from 0 (between inputs).
+void malloc_reset();
+
 #endif

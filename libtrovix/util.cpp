@@ -10,6 +10,7 @@
 #include "malloc.h"
 #include "output.h"
 #include "parse.h"
+#include "word.h"
 
 int verbose_mode = 0;
 int debug_mode = 0;
@@ -113,6 +114,8 @@ void trovix_reset()
     lineno = 0;
     convert_reset();
     parse_reset();
+    word_reset();
     hash_reset();
     op_reset_translation();
+    malloc_reset();
 }

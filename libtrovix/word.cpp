@@ -142,6 +142,14 @@ void word_free(Word w)
     n_nodes = cap_nodes = 0;
 }
 
+void word_reset()
+{
+    free(nodes);
+    nodes = nullptr;
+    n_nodes = cap_nodes = 0;
+    indent_level = 0;
+}
+
 static void print_indent()
 {
     for (int i = 0; i < indent_level / 2; i++)

@@ -40,4 +40,8 @@ Word optimize_word(Word w, int depth);
 // Number of words in the tree (groups and end marks included).
 size_t word_count();
 
+// Releases a tree left behind by a run that ended early, and puts the dump
+// indentation back (between inputs).
+void word_reset();
+
 #endif
