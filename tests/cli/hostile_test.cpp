@@ -135,6 +135,8 @@ Bounded run_bounded(Input &in, double mem_factor, const std::vector<std::string>
         mem_bound_kb = mem_bound_kb * 3 + 512 * 1024;
     o.timeout_seconds = time_bound * 4;
     run.r = run_trovix_with(o);
+    printf("  %.2f MB in %.3f s (bound %.1f s), peak %ld KB (bound %.0f KB), status %d\n", mb,
+           run.r.seconds, time_bound, run.r.max_rss_kb, mem_bound_kb, run.r.status);
     EXPECT_FALSE(run.r.timed_out) << "killed after " << o.timeout_seconds << " s";
     EXPECT_LT(run.r.status, 128) << "ended by signal " << run.r.status - 128;
     EXPECT_LT(run.r.seconds, time_bound) << "for " << mb << " MB";

@@ -9,11 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
-#include <ctime>
 #include <unistd.h>
 
 extern char **environ;
@@ -60,13 +57,6 @@ std::string read_file(const std::string &path)
 }
 
 namespace {
-
-double now_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // Copies the file into the pipe from a process of its own, so that a reader
 // that stops early only ends the writer.
@@ -123,7 +113,12 @@ RunResult run_trovix_with(const RunOptions &o)
         stdin_path = io + "/stdin";
         write_file(stdin_path, o.input);
     }
-    std::vector<std::string> argv_s = {TROVIX_BINARY};
+    // The program runs as a child of trovix_measure, which reports its exit
+    // status, time and peak memory.
+    std::string result_path = io + "/result";
+    char timeout_text[32];
+    snprintf(timeout_text, sizeof timeout_text, "%.3f", o.timeout_seconds);
+    std::vector<std::string> argv_s = {TROVIX_MEASURE, result_path, timeout_text, TROVIX_BINARY};
     argv_s.insert(argv_s.end(), o.args.begin(), o.args.end());
     std::vector<char *> argv;
     for (auto &a : argv_s)
@@ -172,7 +167,6 @@ RunResult run_trovix_with(const RunOptions &o)
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, (io + "/stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    double start = now_seconds();
     pid_t pid;
     int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
@@ -184,38 +178,30 @@ RunResult run_trovix_with(const RunOptions &o)
         fprintf(stderr, "posix_spawn: %s\n", strerror(rc));
         abort();
     }
-    RunResult r;
     int wstatus = 0;
-    struct rusage usage;
-    memset(&usage, 0, sizeof usage);
-    for (;;) {
-        pid_t w = wait4(pid, &wstatus, o.timeout_seconds > 0 ? WNOHANG : 0, &usage);
-        if (w == pid)
-            break;
-        if (w < 0 && errno != EINTR) {
-            perror("wait4");
-            abort();
-        }
-        if (o.timeout_seconds > 0 && now_seconds() - start > o.timeout_seconds && !r.timed_out) {
-            kill(pid, SIGKILL);
-            r.timed_out = true;
-        }
-        if (w == 0)
-            usleep(2000);
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
-    r.seconds = now_seconds() - start;
-    r.max_rss_kb = usage.ru_maxrss;
+    RunResult r;
+    int timed_out = 0;
+    FILE *rf = fopen(result_path.c_str(), "r");
+    if (rf == nullptr || fscanf(rf, "%d %lf %ld %d", &r.status, &r.seconds, &r.max_rss_kb,
+                                &timed_out) != 4) {
+        fprintf(stderr, "trovix_measure gave no result (wait status %d)\n", wstatus);
+        abort();
+    }
+    fclose(rf);
+    r.timed_out = timed_out != 0;
     if (writer > 0) {
         kill(writer, SIGKILL);
         waitpid(writer, nullptr, 0);
     }
     r.out = read_prefix(io + "/stdout", o.keep_out, &r.out_size);
     r.err = read_file(io + "/stderr");
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     // The files of a large run are not kept until the program ends.
     unlink((io + "/stdout").c_str());
     unlink((io + "/stderr").c_str());
     unlink((io + "/stdin").c_str());
+    unlink(result_path.c_str());
     return r;
 }
 
