@@ -355,6 +355,21 @@ TEST(Hostile, HundredThousandFonts)
                                     "[fonttable_end][!font table contains 8192 fonts total!]"));
 }
 
+TEST(Hostile, FontLookupsInAFullTable)
+{
+    // Every \f of a number the table does not hold is looked up in vain.
+    Input in;
+    in << "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < 8192; i++)
+        in << "{\\f" + std::to_string(i) + " F;}";
+    in << "}";
+    in.repeat("\\f99999 \\f99998 ", 600000) << "}";
+    Bounded run = run_bounded(in, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "[!invalid font number 99999!][!invalid font number 99998!]"));
+}
+
 TEST(Hostile, HundredThousandColors)
 {
     Input in;
