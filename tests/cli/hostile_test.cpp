@@ -402,6 +402,29 @@ TEST(Hostile, TwentyThousandAttributesInOneGroup)
     EXPECT_TRUE(contains(run.r.out, "(done)[body_end][document_end]"));
 }
 
+TEST(Hostile, AttributeSearchesInAFullFrame)
+{
+    // An attribute switched off that is not open, and the encoding looked
+    // up at the end of every group, under a frame of 10000 attributes.
+    Input off;
+    off << "{\\rtf1 ";
+    off.repeat("\\i", 9999) << " x";
+    off.repeat("\\b0 ", 1000000) << "done}";
+    Bounded run = run_bounded(off, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "(x)(done)"));
+
+    Input groups;
+    groups << "{\\rtf1{\\fonttbl{\\f1\\fcharset238 Arial CE;}}\\f1";
+    groups.repeat("\\i", 9998) << " x";
+    groups.repeat("{a}", 1000000) << "done}";
+    run = run_bounded(groups, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "(x)(a)(a)"));
+}
+
 TEST(Hostile, PictureWithFiftyMegabytesOfHex)
 {
     size_t n = scaled(50000000, 10000000);
