@@ -425,6 +425,36 @@ TEST(Hostile, AttributeSearchesInAFullFrame)
     EXPECT_TRUE(contains(run.r.out, "(x)(a)(a)"));
 }
 
+TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
+{
+    // Each \fldinst looks for the group after it, and each \field handled
+    // with result 0 lets the walk go on to the next \field, which looks at
+    // the same groups again.
+    Input instructions;
+    instructions << "{\\rtf1{\\field{\\*";
+    instructions.repeat("\\fldinst ", 100000) << "{HYPERLINK}}{\\fldrslt shown}}}";
+    Bounded run = run_bounded(instructions, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "(shown)"));
+
+    Input fields;
+    fields << "{\\rtf1 ";
+    fields.repeat("\\field", 100000) << "{\\fldrslt x}}";
+    run = run_bounded(fields, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "[body_begin](x)[body_end]"));
+
+    Input between;
+    between << "{\\rtf1 ";
+    between.repeat("\\field{x}", 50000) << "{\\fldrslt y}}";
+    run = run_bounded(between, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "(x)(x)(y)[body_end]"));
+}
+
 TEST(Hostile, PictureWithFiftyMegabytesOfHex)
 {
     size_t n = scaled(50000000, 10000000);
