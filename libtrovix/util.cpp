@@ -8,6 +8,7 @@
 #include "error.h"
 #include "hash.h"
 #include "malloc.h"
+#include "my_iconv.h"
 #include "output.h"
 #include "parse.h"
 #include "word.h"
@@ -117,5 +118,6 @@ void trovix_reset()
     word_reset();
     hash_reset();
     op_reset_translation();
+    my_iconv_reset();
     malloc_reset();
 }

@@ -116,13 +116,13 @@ struct Bounded {
 // within half a second per MB (and two seconds for start-up and a loaded
 // machine), peak memory within mem_factor times the input plus 48 MB.
 Bounded run_bounded(Input &in, double mem_factor, const std::vector<std::string> &extra = {},
-                bool pipe = false)
+                    bool pipe = false, const std::string &search_path = TROVIX_TEST_DATA)
 {
     Bounded run;
     run.input_size = in.size();
     run.cwd = temp_dir();
     RunOptions o;
-    o.args = {"-P", TROVIX_TEST_DATA, "--marker"};
+    o.args = {"-P", search_path, "--marker"};
     o.args.insert(o.args.end(), extra.begin(), extra.end());
     o.input_file = in.finish();
     o.input_pipe = pipe;
@@ -453,6 +453,20 @@ TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
     EXPECT_EQ(run.r.status, 0);
     EXPECT_EQ(run.r.err, "");
     EXPECT_TRUE(contains(run.r.out, "(x)(x)(y)[body_end]"));
+}
+
+TEST(Hostile, SymbolFontInEveryGroup)
+{
+    // The symbol encoding comes from a charmap file; each group switches to
+    // it and back.
+    Input in;
+    in << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f2\\fcharset2 Symbol;}}";
+    in.repeat("{\\f2 a\\'b7}", 100000) << "}";
+    Bounded run = run_bounded(in, 4, {}, false, TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share");
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    // Byte B7 of the symbol encoding is the bullet.
+    EXPECT_TRUE(contains(run.r.out, "(a)[U+8226](a)[U+8226]"));
 }
 
 TEST(Hostile, PictureWithFiftyMegabytesOfHex)
