@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "convert.h"
 #include "error.h"
@@ -83,9 +84,12 @@ TEST(Reset, ARunDoesNotSeeARunThatEndedInAFatalError)
     std::string dir = temp_dir();
     write_file(dir + "/nosizes.conf", "bold_begin\n\t<b>\nbold_end\n\t</b>\n");
     set_exit_hook(throw_on_exit);
+    // Personalities are never freed; these stay reachable to the end.
+    static auto &kept = *new std::vector<OutputPersonality *>;
     for (const char *doc : leaving) {
         SCOPED_TRACE(doc);
         reset_run();
+        kept.push_back(op);
         op = user_init(nullptr, (dir + "/nosizes.conf").c_str());
         nopict_mode = 1;
         int status = -1;
