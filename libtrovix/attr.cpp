@@ -21,12 +21,48 @@ AttrStack *current()
     return n_frames ? &frames[n_frames - 1] : nullptr;
 }
 
+bool indexed(int kind)
+{
+    return kind >= 0 && kind < ATTR_INDEXED_KINDS;
+}
+
+void push_entry(AttrStack &s, int kind, char *param)
+{
+    AttrEntry e{kind, param};
+    if (indexed(kind)) {
+        e.below = s.top_of_kind[kind];
+        s.top_of_kind[kind] = static_cast<int>(s.entries.size());
+    }
+    s.entries.push_back(e);
+}
+
+AttrEntry pop_entry(AttrStack &s)
+{
+    AttrEntry e = s.entries.back();
+    s.entries.pop_back();
+    if (indexed(e.kind))
+        s.top_of_kind[e.kind] = e.below;
+    return e;
+}
+
+// The index of the topmost entry of the kind, or -1.
+int topmost(const AttrStack &s, int kind)
+{
+    if (indexed(kind))
+        return s.top_of_kind[kind];
+    for (int i = s.top(); i >= 0; i--)
+        if (s.entries[static_cast<size_t>(i)].kind == kind)
+            return i;
+    return -1;
+}
+
 void release_params(AttrStack &s)
 {
     for (auto &e : s.entries)
         if (e.param)
             my_free(e.param);
     s.entries.clear();
+    s.forget_kinds();
 }
 
 }  // namespace
@@ -36,6 +72,7 @@ void attrstack_push()
     if (n_frames == frames.size())
         frames.emplace_back();
     frames[n_frames].entries.clear();
+    frames[n_frames].forget_kinds();
     n_frames++;
 }
 
@@ -149,7 +186,7 @@ void attr_push(int kind, const char *param)
     starting_text();
     // The hooks may have pushed a frame for a table that opens here.
     s = current();
-    s->entries.push_back(AttrEntry{kind, param ? my_strdup(param) : nullptr});
+    push_entry(*s, kind, param ? my_strdup(param) : nullptr);
     attr_express_begin(kind, param);
 }
 
@@ -162,11 +199,10 @@ int attr_pop(int kind)
     }
     if (s->entries.empty() || s->entries.back().kind != kind)
         return 0;
-    AttrEntry e = s->entries.back();
+    AttrEntry e = pop_entry(*s);
     attr_express_end(e.kind, e.param);
     if (e.param)
         my_free(e.param);
-    s->entries.pop_back();
     return 1;
 }
 
@@ -178,22 +214,20 @@ int attr_find_pop(int kind)
         warning_handler("no stack to pop attributes from");
         return 0;
     }
-    if (attr_find(s, kind) < 0)
+    if (topmost(*s, kind) < 0)
         return 0;
     for (;;) {
-        AttrEntry e = s->entries.back();
-        s->entries.pop_back();
+        AttrEntry e = pop_entry(*s);
         attr_express_end(e.kind, e.param);
         if (e.kind == kind) {
             if (e.param)
                 my_free(e.param);
             break;
         }
-        temp_stack.entries.push_back(e);
+        push_entry(temp_stack, e.kind, e.param);
     }
     while (!temp_stack.entries.empty()) {
-        AttrEntry e = temp_stack.entries.back();
-        temp_stack.entries.pop_back();
+        AttrEntry e = pop_entry(temp_stack);
         attr_push(e.kind, e.param);
         if (e.param)
             my_free(e.param);
@@ -219,10 +253,8 @@ const char *attr_get_param(int kind)
             warning_handler("No stack to get attribute from");
         return nullptr;
     }
-    for (int i = s->top(); i >= 0; i--)
-        if (s->entries[static_cast<size_t>(i)].kind == kind)
-            return s->entries[static_cast<size_t>(i)].param;
-    return nullptr;
+    int i = topmost(*s, kind);
+    return i < 0 ? nullptr : s->entries[static_cast<size_t>(i)].param;
 }
 
 void attr_pop_all()
@@ -233,8 +265,7 @@ void attr_pop_all()
         return;
     }
     while (!s->entries.empty()) {
-        AttrEntry e = s->entries.back();
-        s->entries.pop_back();
+        AttrEntry e = pop_entry(*s);
         attr_express_end(e.kind, e.param);
         if (e.param)
             my_free(e.param);
@@ -276,8 +307,9 @@ void attrstack_copy_all(AttrStack *src, AttrStack *dest)
     CHECK_PARAM_NOT_NULL("libtrovix/attr", src);
     CHECK_PARAM_NOT_NULL("libtrovix/attr", dest);
     dest->entries.clear();
+    dest->forget_kinds();
     for (auto &e : src->entries)
-        dest->entries.push_back(AttrEntry{e.kind, e.param ? my_strdup(e.param) : nullptr});
+        push_entry(*dest, e.kind, e.param ? my_strdup(e.param) : nullptr);
 }
 
 void attrstack_unexpress_all(AttrStack *stack)
@@ -291,13 +323,12 @@ void attrstack_unexpress_all(AttrStack *stack)
 
 void attr_push_gen(AttrStack *stack, int kind, char *param)
 {
-    stack->entries.push_back(AttrEntry{kind, param});
+    push_entry(*stack, kind, param);
 }
 
 void attr_pop_gen(AttrStack *stack, int *kind, char **param)
 {
-    AttrEntry e = stack->entries.back();
-    stack->entries.pop_back();
+    AttrEntry e = pop_entry(*stack);
     *kind = e.kind;
     *param = e.param;
 }

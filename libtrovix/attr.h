@@ -41,15 +41,29 @@ enum AttrKind : unsigned char {
 // A frame holds at most this many attributes.
 constexpr int MAX_ATTRS = 10000;
 
+// Kinds from 0 to this bound are indexed in each frame (all of the above).
+constexpr int ATTR_INDEXED_KINDS = 32;
+
 struct AttrEntry {
     int kind;
-    char *param;  // owned by the frame, or nullptr
+    char *param;     // owned by the frame, or nullptr
+    int below = -1;  // the next entry of the same kind further down, or -1
 };
 
 // One frame.  It grows with its content, so entering and leaving a group
-// costs nothing when the group opens no attribute.
+// costs nothing when the group opens no attribute.  The topmost entry of
+// each kind is kept at hand, so that asking whether a kind is open, or for
+// its parameter, does not walk a frame of thousands of entries.  Entries
+// change only through the functions of attr.cpp, which keep the links.
 struct AttrStack {
     std::vector<AttrEntry> entries;
+    int top_of_kind[ATTR_INDEXED_KINDS];
+    AttrStack() { forget_kinds(); }
+    void forget_kinds()
+    {
+        for (int &t : top_of_kind)
+            t = -1;
+    }
     int top() const { return static_cast<int>(entries.size()) - 1; }
 };
 

@@ -47,3 +47,8 @@ uint32_t total_malloced()
 {
     return count;
 }
+
+void malloc_reset()
+{
+    count = 0;
+}

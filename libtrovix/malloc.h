@@ -23,4 +23,7 @@ inline void count_malloced(size_t size)
     malloc_detail::count += static_cast<uint32_t>(size);
 }
 
+// Starts the total again from 0 (between inputs).
+void malloc_reset();
+
 #endif

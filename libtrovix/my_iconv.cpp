@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "malloc.h"
 #include "path.h"
@@ -11,6 +13,19 @@
 #include "util.h"
 
 static const iconv_t invalid_desc = reinterpret_cast<iconv_t>(-1);
+
+// A charmap file is read once per run: its table is kept here and shared by
+// every converter opened for it, and closing a converter leaves it in
+// place.  A document that switches to a symbol font in each of many groups
+// would otherwise read the file again for every group.
+namespace {
+struct Charmap {
+    std::string to, from;
+    CharmapEntry *table;
+    uint32_t counted;  // what finding and reading the file added to the allocation total
+};
+std::vector<Charmap> &charmaps = *new std::vector<Charmap>;
+}  // namespace
 
 void my_iconv_t_make_invalid(my_iconv_t *cd)
 {
@@ -72,6 +87,15 @@ my_iconv_t my_iconv_open(const char *to, const char *from)
     cd.iconv_desc = iconv_open(to, from);
     if (cd.iconv_desc != invalid_desc)
         return cd;
+    for (const Charmap &m : charmaps) {
+        if (m.to == to && m.from == from) {
+            // Counted as if the file were read again, as it once was.
+            count_malloced(m.counted);
+            cd.char_table = m.table;
+            return cd;
+        }
+    }
+    uint32_t count_before = total_malloced();
     char *path = search_in_path(from, "charmap");
     if (path == nullptr)
         return cd;
@@ -91,6 +115,8 @@ my_iconv_t my_iconv_open(const char *to, const char *from)
     cd.char_table = read_charmap(f, from_utf8);
     iconv_close(from_utf8);
     fclose(f);
+    if (cd.char_table)
+        charmaps.push_back(Charmap{to, from, cd.char_table, total_malloced() - count_before});
     return cd;
 }
 
@@ -132,14 +158,20 @@ size_t my_iconv(my_iconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf,
 
 my_iconv_t my_iconv_close(my_iconv_t cd)
 {
-    if (cd.char_table) {
-        for (int i = 0; i < 256; i++)
-            free(cd.char_table[i]);
-        my_free(cd.char_table);
-    }
+    // A charmap table stays with the others until my_iconv_reset.
     if (cd.iconv_desc != invalid_desc)
         iconv_close(cd.iconv_desc);
     my_iconv_t r;
     my_iconv_t_make_invalid(&r);
     return r;
+}
+
+void my_iconv_reset()
+{
+    for (Charmap &m : charmaps) {
+        for (int i = 0; i < 256; i++)
+            free(m.table[i]);
+        my_free(m.table);
+    }
+    charmaps.clear();
 }

@@ -22,4 +22,8 @@ my_iconv_t my_iconv_close(my_iconv_t cd);
 int my_iconv_is_valid(my_iconv_t cd);
 void my_iconv_t_make_invalid(my_iconv_t *cd);
 
+// Releases the charmap tables read so far (between inputs, once no
+// converter is open any more).
+void my_iconv_reset();
+
 #endif

@@ -308,9 +308,6 @@ struct TableSlot {
     const OutputPersonality *owner;
 };
 std::vector<TableSlot> &tables = *new std::vector<TableSlot>;
-// The texts made from unisymbol_print for the tables: they outlive a reset
-// of the tables and stay listed here, reachable to the end.
-std::vector<const char *> &made_texts = *new std::vector<const char *>;
 
 const char *single(int ch)
 {
@@ -335,9 +332,12 @@ TableSlot *slot_of(OpCharTable *t)
 
 void op_reset_translation()
 {
-    // The texts made from unisymbol_print are not released: earlier results
-    // of op_translate_char may still be in a caller's hands.
+    // The texts made from unisymbol_print go with their table: results of
+    // op_translate_char are written out at once, never kept by a caller.
     for (auto &s : tables) {
+        for (int ch = 0; ch < 256; ch++)
+            if (s.table->state[ch] == 3)
+                my_free(const_cast<char *>(s.table->text[ch]));
         my_iconv_close(s.desc);
         free(s.table->encoding);
         free(s.table);
@@ -365,6 +365,7 @@ OpCharTable *op_char_table(OutputPersonality *p, const char *encoding)
 const char *op_char_table_fill(OpCharTable *t, OutputPersonality *p, int ch)
 {
     const char *text = nullptr;
+    bool owned = false;
     TableSlot *s = slot_of(t);
     if (!my_iconv_is_valid(s->desc)) {
         // No converter for this encoding: printable ASCII still stands for
@@ -396,7 +397,7 @@ const char *op_char_table_fill(OpCharTable *t, OutputPersonality *p, int ch)
             text = get_alias(p, cp);
             if (text == nullptr && ch > 127 && p->unisymbol_print) {
                 text = assemble_string(p->unisymbol_print, cp);
-                made_texts.push_back(text);
+                owned = true;
             }
             if (text == nullptr)
                 text = single(ch);
@@ -407,7 +408,7 @@ const char *op_char_table_fill(OpCharTable *t, OutputPersonality *p, int ch)
         len = 0xffff;
     t->text[ch] = text;
     t->len[ch] = static_cast<uint16_t>(len);
-    t->state[ch] = text ? 2 : 1;
+    t->state[ch] = text ? (owned ? 3 : 2) : 1;
     t->plain[ch] = text == single(ch) && ch >= 0x20 && ch <= 0x7f;
     return text;
 }

@@ -245,7 +245,7 @@ const char *op_translate_char(OutputPersonality *p, const char *encoding, int ch
 struct OpCharTable {
     const char *text[256];
     uint16_t len[256];
-    uint8_t state[256];  // 0 unknown, 1 none, 2 text
+    uint8_t state[256];  // 0 unknown, 1 none, 2 text, 3 text owned by the table
     uint8_t plain[256];  // 1 when the character is written as itself
     char *encoding;
 };

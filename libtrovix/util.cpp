@@ -8,8 +8,10 @@
 #include "error.h"
 #include "hash.h"
 #include "malloc.h"
+#include "my_iconv.h"
 #include "output.h"
 #include "parse.h"
+#include "word.h"
 
 int verbose_mode = 0;
 int debug_mode = 0;
@@ -159,6 +161,9 @@ void trovix_reset()
     lineno = 0;
     convert_reset();
     parse_reset();
+    word_reset();
     hash_reset();
     op_reset_translation();
+    my_iconv_reset();
+    malloc_reset();
 }

@@ -79,8 +79,10 @@ private:
 };
 
 // Puts the state of every module back as at the start of a run (the mode
-// flags, the string store, the reader, the conversion); the personality and
-// the search path are kept.  Used between inputs by the fuzz harness.
+// flags, the string store, the reader, the word tree, the conversion, the
+// allocation total); the personality and the search path are kept.  Used
+// between inputs by the fuzz harness, also after a run that ended in a
+// fatal error.
 void trovix_reset();
 
 #endif

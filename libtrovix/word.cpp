@@ -33,6 +33,7 @@ size_t n_nodes = 0;
 size_t cap_nodes = 0;
 
 int indent_level = 0;
+uint32_t tree_id = 0;
 
 void append(uint32_t v)
 {
@@ -63,6 +64,7 @@ inline void check_word(Word w, int line)
 
 Word word_tree_begin()
 {
+    tree_id++;
     free(nodes);
     nodes = nullptr;
     n_nodes = cap_nodes = 0;
@@ -109,6 +111,11 @@ size_t word_count()
     return n_nodes;
 }
 
+uint32_t word_tree_id()
+{
+    return tree_id;
+}
+
 // The whole tree lives in one array, released at once when the driver frees
 // the tree it got from the reader.
 void word_free(Word w)
@@ -117,6 +124,15 @@ void word_free(Word w)
     free(nodes);
     nodes = nullptr;
     n_nodes = cap_nodes = 0;
+}
+
+void word_reset()
+{
+    free(nodes);
+    nodes = nullptr;
+    n_nodes = cap_nodes = 0;
+    indent_level = 0;
+    tree_id++;
 }
 
 static void print_indent()

@@ -90,4 +90,11 @@ Word optimize_word(Word w, int depth);
 // Number of words in the tree (groups and end marks included).
 size_t word_count();
 
+// A number that changes with every new tree, for caches that hold words.
+uint32_t word_tree_id();
+
+// Releases a tree left behind by a run that ended early, and puts the dump
+// indentation back (between inputs).
+void word_reset();
+
 #endif

@@ -3,10 +3,12 @@
 // result; SYMBOL fields as the character they name in the symbol encoding;
 // every other field through its result.  Index and contents entries are
 // only noted, in debug mode.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "error.h"
 #include "internal.h"
@@ -80,28 +82,28 @@ void symbol_field(Word r)
     }
 }
 
-// The words after one \fldinst.  Returns 0 or 1 when the field is decided,
-// -1 to go on with the next \fldinst.
-int field_instruction(Word i)
+// The first group among w and the words after it.
+Word first_group_from(Word w)
 {
-    Word r = word_next(i);
-    if (r != NO_WORD) {
-        const char *rs = word_string(r);
-        if (rs && !strcmp(rs, "SYMBOL"))
-            symbol_field(r);
-    }
-    Word g = r;
-    while (g != NO_WORD && !word_is_group(g))
-        g = word_next(g);
-    if (g == NO_WORD)
-        return -1;
+    while (w != NO_WORD && !word_is_group(w))
+        w = word_next(w);
+    return w;
+}
+
+// The test of the group that follows a \fldinst.  Returns 0 or 1 when the
+// field is decided, -1 to go on with the next \fldinst.  A dry test writes
+// and changes nothing; its result only tells whether the field would be
+// decided here.
+int instruction_test(Word g, bool dry)
+{
     Word f = word_child(g);
     for (;;) {
         if (f == NO_WORD || word_is_group(f))
             return 0;
         const char *fs = word_string(f);
         if (!strcmp(fs, "EN.CITE")) {
-            EndNoteCitations = 1;
+            if (!dry)
+                EndNoteCitations = 1;
             return 0;
         }
         if (strcmp(fs, "HYPERLINK") != 0 || EndNoteCitations)
@@ -117,6 +119,8 @@ int field_instruction(Word i)
         const char *us = word_string(u);
         if (us == nullptr)
             return 0;  // a group where the target belongs: the result is shown instead
+        if (dry)
+            return 1;
         std::string target = us;
         if (runs_code(target))
             return 0;
@@ -129,33 +133,135 @@ int field_instruction(Word i)
     }
 }
 
+// The \fldinst words of an instruction group whose first word is e (\*).
+// Returns 0 or 1 when one of them decides the field, -1 to go on.  A dry
+// run also returns 0 as soon as a SYMBOL instruction would write.
+int instructions(Word e, bool dry)
+{
+    // The first group at or after `scanned_from` is `found` (NO_WORD: none):
+    // the words up to it are searched once for all the \fldinst before it.
+    Word scanned_from = NO_WORD;
+    Word found = NO_WORD;
+    for (Word i = word_next(e); i != NO_WORD; i = word_next(i)) {
+        const char *is = word_string(i);
+        if (is == nullptr || strcmp(is, "\\fldinst") != 0)
+            continue;
+        Word r = word_next(i);
+        if (r == NO_WORD)
+            continue;
+        const char *rs = word_string(r);
+        if (rs && !strcmp(rs, "SYMBOL")) {
+            if (dry)
+                return 0;
+            symbol_field(r);
+        }
+        Word g;
+        if (scanned_from != NO_WORD && r >= scanned_from && (found == NO_WORD || r <= found)) {
+            g = found;
+        } else {
+            g = first_group_from(r);
+            scanned_from = r;
+            found = g;
+        }
+        if (g == NO_WORD)
+            continue;
+        int result = instruction_test(g, dry);
+        if (result >= 0)
+            return result;
+    }
+    return -1;
+}
+
+// One group among the words of a field: 0 or 1 when it decides the field,
+// -1 to go on with the next group.
+int field_group(Word g, bool dry)
+{
+    Word e = word_child(g);
+    if (e == NO_WORD)
+        return -1;
+    if (word_is_group(e))
+        return 1;
+    const char *es = word_string(e);
+    if (!strcmp(es, "\\fldrslt"))
+        return 0;
+    if (strcmp(es, "\\*") != 0)
+        return -1;
+    return instructions(e, dry);
+}
+
+// A \field handled with result 0 lets the walk go on, and the next \field
+// of the same group looks again at the same groups.  So that many \field
+// words before the same groups do not make the work grow with their
+// product, the groups after the first \field of a group are listed once,
+// each marked with whether it can write anything or decide the field; the
+// others are passed over.  One list per walk depth; a list belongs to one
+// group of one tree, and to the EndNote state it was made under.
+struct FieldGroups {
+    uint32_t tree = 0;
+    int endnote = 0;
+    Word from = NO_WORD;  // the \field word the list starts after
+    Word last = NO_WORD;  // the last word of the group
+    std::vector<Word> groups;
+    std::vector<uint32_t> next_live;  // first group at or after i that can act
+};
+std::vector<FieldGroups> &field_lists = *new std::vector<FieldGroups>;
+
+size_t first_group_after(const FieldGroups &l, Word w)
+{
+    return static_cast<size_t>(std::upper_bound(l.groups.begin(), l.groups.end(), w) -
+                               l.groups.begin());
+}
+
+// Whether w is a word of the listed group, after the list's start.
+bool covers(const FieldGroups &l, Word w)
+{
+    if (l.from == NO_WORD || l.tree != word_tree_id() || l.endnote != EndNoteCitations ||
+        w < l.from || w > l.last)
+        return false;
+    size_t i = first_group_after(l, w);
+    if (i == 0)
+        return true;
+    Word before = l.groups[i - 1];
+    Word after_it = word_next(before);
+    return after_it != NO_WORD && w >= after_it;  // not inside that group
+}
+
+void list_groups(FieldGroups &l, Word w)
+{
+    l.tree = word_tree_id();
+    l.endnote = EndNoteCitations;
+    l.from = w;
+    l.last = w;
+    l.groups.clear();
+    for (Word g = word_next(w); g != NO_WORD; g = word_next(g)) {
+        l.last = g;
+        if (word_is_group(g))
+            l.groups.push_back(g);
+    }
+    size_t n = l.groups.size();
+    l.next_live.assign(n + 1, static_cast<uint32_t>(n));
+    for (size_t i = n; i-- > 0;)
+        l.next_live[i] = field_group(l.groups[i], true) >= 0 ? static_cast<uint32_t>(i)
+                                                              : l.next_live[i + 1];
+}
+
 }  // namespace
 
 int cmd_field(Word w, int, char, int)
 {
     CHECK_PARAM_NOT_NULL("libtrovix/convert/fields", w);
     maybeopeniconv();
-    for (Word g = w; g != NO_WORD; g = word_next(g)) {
-        if (!word_is_group(g))
-            continue;
-        Word e = word_child(g);
-        if (e == NO_WORD)
-            continue;
-        if (word_is_group(e))
-            return 1;
-        const char *es = word_string(e);
-        if (!strcmp(es, "\\fldrslt"))
-            return 0;
-        if (strcmp(es, "\\*") != 0)
-            continue;
-        for (Word i = word_next(e); i != NO_WORD; i = word_next(i)) {
-            const char *is = word_string(i);
-            if (is == nullptr || strcmp(is, "\\fldinst") != 0)
-                continue;
-            int r = field_instruction(i);
-            if (r >= 0)
-                return r;
-        }
+    size_t depth = walk_depth > 0 ? static_cast<size_t>(walk_depth) : 0;
+    if (field_lists.size() <= depth)
+        field_lists.resize(depth + 1);
+    FieldGroups &l = field_lists[depth];
+    if (!covers(l, w))
+        list_groups(l, w);
+    size_t n = l.groups.size();
+    for (size_t i = l.next_live[first_group_after(l, w)]; i < n; i = l.next_live[i + 1]) {
+        int result = field_group(l.groups[i], false);
+        if (result >= 0)
+            return result;
     }
     return 1;
 }
@@ -210,4 +316,5 @@ int cmd_tcn(Word w, int, char, int)
 void fields_reset()
 {
     EndNoteCitations = 0;
+    field_lists.clear();
 }

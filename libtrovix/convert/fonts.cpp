@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 
 #include "error.h"
 #include "internal.h"
@@ -18,6 +19,11 @@ const char *default_encoding = "CP1252";
 my_iconv_t desc = {reinterpret_cast<iconv_t>(-1), nullptr};
 static char empty_encoding[1] = "";
 char *current_encoding = empty_encoding;
+
+// Where each font number first occurs in font_table: \f and the default
+// font use the first entry of a number, and a table of thousands of fonts
+// is not searched entry by entry for every \f of the document.
+static std::unordered_map<int, int> &font_index = *new std::unordered_map<int, int>;
 
 static int had_ansicpg = 0;
 static int default_font_number = 0;
@@ -144,10 +150,8 @@ int cmd_fonttbl(Word w, int, char, int)
 
 FontEntry *lookup_font(int number)
 {
-    for (int i = 0; i < total_fonts; i++)
-        if (font_table[i].number == number)
-            return &font_table[i];
-    return nullptr;
+    auto it = font_index.find(number);
+    return it == font_index.end() ? nullptr : &font_table[it->second];
 }
 
 const char *lookup_fontname(int number)
@@ -235,6 +239,7 @@ void process_font_table(Word w)
             fe.number = number;
             fe.name = my_strdup(name.c_str());
             fe.encoding = encoding;
+            font_index.emplace(number, total_fonts);
             total_fonts++;
         }
     }
@@ -291,6 +296,7 @@ void fonts_reset()
     for (int i = 0; i < total_fonts; i++)
         my_free(font_table[i].name);
     total_fonts = 0;
+    font_index.clear();
     default_encoding = "CP1252";
     had_ansicpg = 0;
     default_font_number = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "convert.h"
+#include "malloc.h"
 #include "output.h"
 #include "parse.h"
 #include "path.h"
@@ -20,6 +21,11 @@ void reset_run(const std::vector<std::string> &personalities)
     search_path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
     path_reset();
     check_dirs();
+    // Personalities are never freed: the ones of earlier tests stay
+    // reachable here, so that leak checkers do not report them.
+    static std::vector<OutputPersonality *> &loaded = *new std::vector<OutputPersonality *>;
+    if (op)
+        loaded.push_back(op);
     op = nullptr;
     for (auto &p : personalities) {
         char *path = search_in_path(p.c_str(), "conf");
@@ -28,6 +34,7 @@ void reset_run(const std::vector<std::string> &personalities)
             abort();
         }
         op = user_init(op, path);
+        my_free(path);
     }
 }
 

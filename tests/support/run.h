@@ -2,13 +2,21 @@
 #ifndef TROVIX_TEST_RUN_H
 #define TROVIX_TEST_RUN_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct RunResult {
-    std::string out;  // standard output
+    std::string out;  // standard output (with RunOptions::keep_out, its first bytes only)
     std::string err;  // standard error
     int status;       // exit status, or 128 + signal
+    // What the run cost: wall-clock time, the child's peak resident memory,
+    // and the whole size of its standard output.
+    double seconds = 0;
+    long max_rss_kb = 0;
+    size_t out_size = 0;
+    bool timed_out = false;  // killed after RunOptions::timeout_seconds
 };
 
 // Runs trovix with the arguments, `input` on standard input, in directory
@@ -16,6 +24,19 @@ struct RunResult {
 // variable TROVIX_SEARCH_PATH unset unless `search_path_env` is given.
 RunResult run_trovix(const std::vector<std::string> &args, const std::string &input = "",
                      const std::string &cwd = "", const char *search_path_env = nullptr);
+
+// The same with every choice spelled out.
+struct RunOptions {
+    std::vector<std::string> args;
+    std::string input;       // standard input, unless input_file is given
+    std::string input_file;  // a file to read standard input from
+    bool input_pipe = false;  // standard input through a pipe, which cannot seek
+    std::string cwd;
+    const char *search_path_env = nullptr;
+    size_t keep_out = SIZE_MAX;   // how much of standard output to keep in RunResult::out
+    double timeout_seconds = 0;   // the child is killed after this long; 0 for no limit
+};
+RunResult run_trovix_with(const RunOptions &options);
 
 // Runs trovix on an RTF text with the test personality "marker" (every tag
 // a visible marker) and the extra arguments; the search path is the tests'

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@ std::string use_search_path(const std::string &path)
     search_path = path_text.c_str();
     path_reset();
     check_dirs();
+    // Charmaps are read once per run; a new search path starts a new run.
+    my_iconv_reset();
     return path;
 }
 
@@ -90,9 +93,14 @@ protected:
                     const char *target = "UTF-32BE")
     {
         write_file(dir + "/" + name + ".charmap", content);
+        // A charmap file is read once per run: a file written again under
+        // the same name starts a run of its own (its converter is closed).
+        if (!written.insert(name).second)
+            my_iconv_reset();
         return my_iconv_open(target, name);
     }
     std::string dir;
+    std::set<std::string> written;
 };
 
 }  // namespace
@@ -337,6 +345,7 @@ TEST_F(Charmap, SearchPathOrder)
     EXPECT_EQ(convert(cd, "A", 4).out, be32(0x42));
     my_iconv_close(cd);
     write_file(a + "/ORDERMAP.charmap", one_line_at(65, "<U0061>"));
+    my_iconv_reset();
     cd = my_iconv_open("UTF-32BE", "ORDERMAP");
     EXPECT_EQ(convert(cd, "A", 4).out, be32(0x61));
     my_iconv_close(cd);

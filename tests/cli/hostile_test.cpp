@@ -1,0 +1,522 @@
+// Hostile inputs: documents built to exhaust the reader, the word tree, the
+// tables and the walker.  Each must convert, or stop with its message,
+// without a crash or a hang, within a bound on time (well within a second
+// per MB of input) and on the child's peak memory.
+//
+// The inputs are generated into temporary files.  The largest are smaller
+// in the default run: the 100 MB text word is 20 MB, the 50 MB picture 10 MB
+// and the 20 MB \bin payload 4 MB.  TROVIX_HOSTILE_FULL=1 runs them at full
+// size.  Sanitizer and unoptimised builds get proportionally wider bounds.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+#if defined(__OPTIMIZE__)
+constexpr bool optimized = true;
+#else
+constexpr bool optimized = false;
+#endif
+
+constexpr double MB = 1e6;
+
+bool full_size()
+{
+    const char *e = getenv("TROVIX_HOSTILE_FULL");
+    return e && e[0] == '1';
+}
+
+size_t scaled(size_t full, size_t by_default)
+{
+    return full_size() ? full : by_default;
+}
+
+// How much slower than an optimised plain build this build runs.
+double slowdown()
+{
+    return (sanitized ? 8.0 : 1.0) * (optimized ? 1.0 : 4.0);
+}
+
+// An input document written piece by piece.
+class Input {
+public:
+    Input() : path_(temp_dir() + "/input.rtf"), f_(fopen(path_.c_str(), "wb"))
+    {
+        if (f_ == nullptr)
+            abort();
+    }
+    ~Input()
+    {
+        if (f_)
+            fclose(f_);
+        remove(path_.c_str());
+    }
+    Input &operator<<(const std::string &s)
+    {
+        fwrite(s.data(), 1, s.size(), f_);
+        size_ += s.size();
+        return *this;
+    }
+    Input &repeat(const std::string &s, size_t times)
+    {
+        std::string chunk;
+        size_t per_chunk = s.size() >= 65536 ? 1 : 65536 / s.size();
+        for (size_t i = 0; i < per_chunk; i++)
+            chunk += s;
+        for (; times >= per_chunk; times -= per_chunk)
+            *this << chunk;
+        for (; times > 0; times--)
+            *this << s;
+        return *this;
+    }
+    const std::string &finish()
+    {
+        fclose(f_);
+        f_ = nullptr;
+        return path_;
+    }
+    size_t size() const { return size_; }
+
+private:
+    std::string path_;
+    FILE *f_;
+    size_t size_ = 0;
+};
+
+struct Bounded {
+    RunResult r;
+    std::string cwd;  // where the program ran (picture files)
+    size_t input_size;
+};
+
+// Runs the marker personality on the input and checks the bounds: time
+// within half a second per MB (and two seconds for start-up and a loaded
+// machine), peak memory within mem_factor times the input plus 48 MB.
+Bounded run_bounded(Input &in, double mem_factor, const std::vector<std::string> &extra = {},
+                    bool pipe = false, const std::string &search_path = TROVIX_TEST_DATA)
+{
+    Bounded run;
+    run.input_size = in.size();
+    run.cwd = temp_dir();
+    RunOptions o;
+    o.args = {"-P", search_path, "--marker"};
+    o.args.insert(o.args.end(), extra.begin(), extra.end());
+    o.input_file = in.finish();
+    o.input_pipe = pipe;
+    o.cwd = run.cwd;
+    o.keep_out = 64 << 20;
+    double mb = static_cast<double>(run.input_size) / MB;
+    double time_bound = (2.0 + 0.5 * mb) * slowdown();
+    double mem_bound_kb = (mem_factor * static_cast<double>(run.input_size) + 48 * MB) / 1024;
+    if (sanitized)
+        mem_bound_kb = mem_bound_kb * 2 + 128 * 1024;
+    o.timeout_seconds = time_bound * 4;
+    run.r = run_trovix_with(o);
+    printf("  %.2f MB in %.3f s (bound %.1f s), peak %ld KB (bound %.0f KB), status %d\n", mb,
+           run.r.seconds, time_bound, run.r.max_rss_kb, mem_bound_kb, run.r.status);
+    EXPECT_FALSE(run.r.timed_out) << "killed after " << o.timeout_seconds << " s";
+    EXPECT_LT(run.r.status, 128) << "ended by signal " << run.r.status - 128;
+    EXPECT_LT(run.r.seconds, time_bound) << "for " << mb << " MB";
+    EXPECT_LT(static_cast<double>(run.r.max_rss_kb), mem_bound_kb) << "for " << mb << " MB";
+    return run;
+}
+
+bool contains(const std::string &s, const std::string &part)
+{
+    return s.find(part) != std::string::npos;
+}
+
+// Every line of standard error is the given one.
+void expect_only_lines(const std::string &err, const std::string &line, size_t times)
+{
+    std::string expected;
+    for (size_t i = 0; i < times; i++)
+        expected += line;
+    EXPECT_EQ(err.size(), expected.size());
+    EXPECT_TRUE(err == expected) << err.substr(0, 300);
+}
+
+const std::string depth_warning = "Warning: Max group depth reached\n";
+
+TEST(Hostile, MillionOpenBraces)
+{
+    // The reader takes all of them; the simplifying pass and the walker stop
+    // at depth 1000, each with its warning.
+    Input in;
+    in << "{\\rtf1 start";
+    in.repeat("{", 1000000) << "deep";
+    Bounded run = run_bounded(in, 20);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, depth_warning + depth_warning);
+    EXPECT_TRUE(contains(run.r.out, "(start)"));
+    EXPECT_FALSE(contains(run.r.out, "deep"));
+    EXPECT_TRUE(contains(run.r.out, "[body_end][document_end]"));
+}
+
+TEST(Hostile, MillionBalancedBraces)
+{
+    Input in;
+    in.repeat("{", 1000000) << "deep";
+    in.repeat("}", 1000000) << "after";
+    Bounded run = run_bounded(in, 20);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, depth_warning + depth_warning);
+    EXPECT_FALSE(contains(run.r.out, "deep"));
+    EXPECT_TRUE(contains(run.r.out, "(after)[body_end][document_end]"));
+}
+
+TEST(Hostile, MillionClosingBraces)
+{
+    {
+        // The first one ends the reading before any word: no tree, the
+        // walker's internal error.
+        Input in;
+        in.repeat("}", 1000000);
+        Bounded run = run_bounded(in, 4);
+        EXPECT_EQ(run.r.status, 1);
+        EXPECT_EQ(run.r.err.rfind("internal error: null pointer param in libtrovix/convert/walker at ", 0),
+                  0u)
+            << run.r.err;
+        EXPECT_EQ(run.r.out, "");
+    }
+    {
+        // After a document they are never read.
+        Input in;
+        in << "{\\rtf1 text}";
+        in.repeat("}", 1000000);
+        Bounded run = run_bounded(in, 4);
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_EQ(run.r.err, "");
+        EXPECT_TRUE(contains(run.r.out, "(text)[body_end][document_end]"));
+    }
+}
+
+TEST(Hostile, HugeTextWord)
+{
+    size_t n = scaled(100000000, 20000000);
+    Input in;
+    in << "{\\rtf1 ";
+    in.repeat("a", n) << "}";
+    Bounded run = run_bounded(in, 3);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "[body_begin](aaaaaaaa"));
+    EXPECT_GT(run.r.out_size, n);
+    EXPECT_LT(run.r.out_size, n + 1000);
+}
+
+TEST(Hostile, TenMegabyteControlWord)
+{
+    for (const char *mode : {"", "--debug"}) {
+        SCOPED_TRACE(mode);
+        Input in;
+        in << "{\\rtf1 \\";
+        in.repeat("x", 10000000) << " after}";
+        std::vector<std::string> extra;
+        if (*mode)
+            extra.push_back(mode);
+        Bounded run = run_bounded(in, 4, extra);
+        EXPECT_EQ(run.r.status, 0);
+        if (*mode) {
+            // Written whole in the debug notice.
+            EXPECT_GT(run.r.out_size, 10000000u);
+            EXPECT_TRUE(contains(run.r.out, "[!Unfamiliar RTF command: xxxxxxxx"));
+        } else {
+            EXPECT_TRUE(contains(run.r.out, "(after)"));
+            EXPECT_EQ(run.r.err, "");
+            EXPECT_LT(run.r.out_size, 1000u);
+        }
+    }
+}
+
+TEST(Hostile, ThousandDigitParameters)
+{
+    const std::string d(1000, '7');
+    for (const char *sign : {"", "-"}) {
+        SCOPED_TRACE(sign);
+        std::string p = sign + d;
+        Input in;
+        in << "{\\rtf1\\ansicpg" + p + "\\deff" + p + "{\\fonttbl{\\f" + p + " Big;}}"
+           << "{\\colortbl;\\red" + p + "\\green" + p + "\\blue" + p + ";}"
+           << "\\fs" + p + " a\\f" + p + " b\\cf" + p + " c\\cb" + p + " d\\u" + p + " e"
+           << "\\b" + p + " f\\expnd" + p + " g\\highlight" + p + " h\\li" + p + " i\\uc" + p
+           << " j{\\pict\\wmetafile" + p + "\\picw" + p + "\\pich" + p + "\\wbmbitspixel" + p
+           << " 0102}\\tab k\\bin" + p + " gone}";
+        Bounded run = run_bounded(in, 8);
+        EXPECT_EQ(run.r.status, 0);
+        for (const char *word : {"(a)", "(b)", "(c)", "(d)", "(f)", "(g)", "(h)", "(i)", "(j)",
+                                 "(k)"})
+            EXPECT_TRUE(contains(run.r.out, word)) << word;
+        // A negative count is no count (the word has no digits after \bin),
+        // the largest one skips everything after it.
+        EXPECT_EQ(contains(run.r.out, "gone"), *sign != 0);
+    }
+}
+
+TEST(Hostile, BinCounts)
+{
+    struct Case {
+        const char *count;
+        bool skips;
+    };
+    const Case cases[] = {
+        {"0", false},
+        {"2147483648", true},
+        {"1000000000000000000000000000000", true},
+    };
+    for (const Case &c : cases) {
+        for (bool pipe : {false, true}) {
+            SCOPED_TRACE(std::string(c.count) + (pipe ? " pipe" : " file"));
+            Input in;
+            in << "{\\rtf1 before \\bin" << c.count << " {\\b bin} after}";
+            Bounded run = run_bounded(in, 4, {}, pipe);
+            EXPECT_EQ(run.r.status, 0);
+            EXPECT_EQ(run.r.err, "");
+            EXPECT_TRUE(contains(run.r.out, "(before)"));
+            EXPECT_EQ(contains(run.r.out, "[bold_begin](bin)[bold_end]"), !c.skips);
+            EXPECT_EQ(contains(run.r.out, "(after)"), !c.skips);
+        }
+    }
+}
+
+TEST(Hostile, LargeBinPayload)
+{
+    // Binary data is skipped whatever it holds, also where the input is a
+    // pipe and has to be read through.
+    size_t n = scaled(20000000, 4000000);
+    std::mt19937 gen(11);
+    std::string payload(n, '\0');
+    for (auto &ch : payload)
+        ch = static_cast<char>(gen());
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "pipe" : "file");
+        Input in;
+        in << "{\\rtf1 before\\bin" + std::to_string(n) + " " << payload << " after}";
+        Bounded run = run_bounded(in, 1, {}, pipe);
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_EQ(run.r.err, "");
+        EXPECT_TRUE(contains(run.r.out, "(before)( )(after)[body_end]"));
+    }
+}
+
+TEST(Hostile, HexEscapeAtEndOfInput)
+{
+    for (const char *rtf : {"{\\rtf1 a\\'", "{\\rtf1 a\\'4", "{\\rtf1 a\\'e", "\\'", "\\'4",
+                            "{\\rtf1 a\\'\n", "{\\rtf1 a\\'4}"}) {
+        SCOPED_TRACE(rtf);
+        Input in;
+        in << rtf;
+        Bounded run = run_bounded(in, 1);
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_EQ(run.r.err, "");
+        EXPECT_TRUE(contains(run.r.out, "[body_end][document_end]"));
+        EXPECT_EQ(contains(run.r.out, "(a)"), rtf[0] == '{');
+    }
+}
+
+TEST(Hostile, HundredThousandFonts)
+{
+    Input in;
+    in << "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < 100000; i++)
+        in << "{\\f" + std::to_string(i) + "\\fswiss Font " + std::to_string(i) + ";}";
+    in << "}";
+    for (int i = 0; i < 100000; i++)
+        in << "{\\f" + std::to_string(i * 7919 % 100000) + " x}";
+    in << "}";
+    Bounded run = run_bounded(in, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    // The table keeps its first 8192 fonts; the others are invalid numbers.
+    EXPECT_TRUE(contains(run.r.out, "[fonttable_fontnr 99999][fonttable_fontname Font 99999]"
+                                    "[fonttable_end][!font table contains 8192 fonts total!]"));
+}
+
+TEST(Hostile, FontLookupsInAFullTable)
+{
+    // Every \f of a number the table does not hold is looked up in vain.
+    Input in;
+    in << "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < 8192; i++)
+        in << "{\\f" + std::to_string(i) + " F;}";
+    in << "}";
+    in.repeat("\\f99999 \\f99998 ", 600000) << "}";
+    Bounded run = run_bounded(in, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "[!invalid font number 99999!][!invalid font number 99998!]"));
+}
+
+TEST(Hostile, HundredThousandColors)
+{
+    Input in;
+    in << "{\\rtf1{\\colortbl;";
+    for (int i = 0; i < 100000; i++)
+        in << "\\red" + std::to_string(i % 256) + "\\green7\\blue" + std::to_string(i % 100) +
+                  ";";
+    in << "}";
+    for (int i = 0; i < 100000; i++)
+        in << "{\\cf" + std::to_string(i % 2000) + " x}";
+    in << "}";
+    Bounded run = run_bounded(in, 4);
+    EXPECT_EQ(run.r.status, 0);
+    // The table keeps 1024 colors: the higher indexes are invalid.
+    expect_only_lines(run.r.err, "Warning: font color change attempted is invalid\n", 100000 / 2000 * 976);
+    EXPECT_TRUE(contains(run.r.out, "[foreground_begin #000700](x)"));
+}
+
+TEST(Hostile, TwentyThousandAttributesInOneGroup)
+{
+    // A frame holds 10000 attributes; every push beyond them is refused
+    // with its message.
+    Input in;
+    in << "{\\rtf1 ";
+    in.repeat("\\b\\i\\ul\\strike", 5000) << " x\\b0 y\\i0 z\\plain done}";
+    Bounded run = run_bounded(in, 4);
+    EXPECT_EQ(run.r.status, 0);
+    expect_only_lines(run.r.err, "Too many attributes!\n", 10000);
+    EXPECT_TRUE(contains(run.r.out, "(x)"));
+    EXPECT_TRUE(contains(run.r.out, "(done)[body_end][document_end]"));
+}
+
+TEST(Hostile, AttributeSearchesInAFullFrame)
+{
+    // An attribute switched off that is not open, and the encoding looked
+    // up at the end of every group, under a frame of 10000 attributes.
+    Input off;
+    off << "{\\rtf1 ";
+    off.repeat("\\i", 9999) << " x";
+    off.repeat("\\b0 ", 1000000) << "done}";
+    Bounded run = run_bounded(off, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "(x)(done)"));
+
+    Input groups;
+    groups << "{\\rtf1{\\fonttbl{\\f1\\fcharset238 Arial CE;}}\\f1";
+    groups.repeat("\\i", 9998) << " x";
+    groups.repeat("{a}", 1000000) << "done}";
+    run = run_bounded(groups, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "(x)(a)(a)"));
+}
+
+TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
+{
+    // Each \fldinst looks for the group after it, and each \field handled
+    // with result 0 lets the walk go on to the next \field, which looks at
+    // the same groups again.
+    Input instructions;
+    instructions << "{\\rtf1{\\field{\\*";
+    instructions.repeat("\\fldinst ", 100000) << "{HYPERLINK}}{\\fldrslt shown}}}";
+    Bounded run = run_bounded(instructions, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "(shown)"));
+
+    Input fields;
+    fields << "{\\rtf1 ";
+    fields.repeat("\\field", 100000) << "{\\fldrslt x}}";
+    run = run_bounded(fields, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "[body_begin](x)[body_end]"));
+
+    Input between;
+    between << "{\\rtf1 ";
+    between.repeat("\\field{x}", 50000) << "{\\fldrslt y}}";
+    run = run_bounded(between, 4);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    EXPECT_TRUE(contains(run.r.out, "(x)(x)(y)[body_end]"));
+}
+
+TEST(Hostile, SymbolFontInEveryGroup)
+{
+    // The symbol encoding comes from a charmap file; each group switches to
+    // it and back.
+    Input in;
+    in << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f2\\fcharset2 Symbol;}}";
+    in.repeat("{\\f2 a\\'b7}", 100000) << "}";
+    Bounded run = run_bounded(in, 4, {}, false, TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share");
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.err, "");
+    // Byte B7 of the symbol encoding is the bullet.
+    EXPECT_TRUE(contains(run.r.out, "(a)[U+8226][font_end][font_begin 2](a)[U+8226]"));
+}
+
+TEST(Hostile, PictureWithFiftyMegabytesOfHex)
+{
+    size_t n = scaled(50000000, 10000000);
+    std::string hex;
+    std::mt19937 gen(5);
+    for (int i = 0; i < 4096; i++)
+        hex += "0123456789abcdef"[gen() % 16];
+    for (const char *mode : {"", "--nopict"}) {
+        SCOPED_TRACE(mode);
+        Input in;
+        in << "{\\rtf1{\\pict\\pngblip\\picw100\\pich100 ";
+        in.repeat(hex, n / hex.size()) << "}after}";
+        std::vector<std::string> extra;
+        if (*mode)
+            extra.push_back(mode);
+        Bounded run = run_bounded(in, 3, extra);
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_EQ(run.r.err, "");
+        EXPECT_TRUE(contains(run.r.out, "(after)"));
+        struct stat st;
+        bool written = stat((run.cwd + "/pict001.png").c_str(), &st) == 0;
+        EXPECT_EQ(written, *mode == 0);
+        if (written) {
+            EXPECT_EQ(static_cast<size_t>(st.st_size), n / hex.size() * hex.size() / 2);
+            EXPECT_TRUE(contains(run.r.out, "[imagelink_begin]pict001.png[imagelink_end]"));
+        }
+    }
+}
+
+TEST(Hostile, RandomBytes)
+{
+    std::mt19937 gen(1234);
+    for (bool in_group : {false, true}) {
+        SCOPED_TRACE(in_group ? "inside a group" : "raw");
+        std::string bytes(10000000, '\0');
+        for (auto &ch : bytes) {
+            ch = static_cast<char>(gen());
+            // Inside the group no brace ends the document early.
+            if (in_group && ch == '}')
+                ch = '{';
+        }
+        Input in;
+        if (in_group)
+            in << "{\\rtf1 ";
+        in << bytes;
+        Bounded run = run_bounded(in, 12);
+        EXPECT_TRUE(run.r.status == 0 || run.r.status == 1) << run.r.status;
+    }
+}
+
+}  // namespace
