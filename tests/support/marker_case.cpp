@@ -2,12 +2,6 @@
 
 #include "util.h"
 
-const std::string marker_banner =
-    std::string("[! Translation from RTF performed by Trovix, version ") + trovix_version + " !]";
-const std::string marker_head = "[document_begin][header_begin][utf8_encoding]" + marker_banner;
-const std::string marker_body = "[header_end][body_begin]";
-const std::string marker_tail = "[body_end][document_end]";
-
 std::string marker_doc(const std::string &inner)
 {
     return marker_head + marker_body + inner + marker_tail;

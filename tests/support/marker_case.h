@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "run.h"
+#include "util.h"
 
-// The frame the marker personality writes around every document.
-extern const std::string marker_banner;  // the banner comment
-extern const std::string marker_head;    // document, header and encoding tags, banner
-extern const std::string marker_body;    // header end and body begin
-extern const std::string marker_tail;    // body end and document end
+// The frame the marker personality writes around every document.  Inline,
+// so that they are made before the tables of cases that use them.
+inline const std::string marker_banner =  // the banner comment
+    std::string("[! Translation from RTF performed by Trovix, version ") + trovix_version + " !]";
+inline const std::string marker_head =  // document, header and encoding tags, banner
+    "[document_begin][header_begin][utf8_encoding]" + marker_banner;
+inline const std::string marker_body = "[header_end][body_begin]";  // header end, body begin
+inline const std::string marker_tail = "[body_end][document_end]";  // body end, document end
 
 // A document whose body starts at once and holds `inner`.
 std::string marker_doc(const std::string &inner);
