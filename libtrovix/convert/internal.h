@@ -77,7 +77,7 @@ int cmd_shp(Word w, int align, char has_param, int param);
     X(cmd_plain) X(cmd_ulnone) X(cmd_nosupersub)
 TROVIX_FORMATTING_HANDLERS(TROVIX_HANDLER)
 
-// ---- special_chars.cpp --------------------------------------------------
+// ---- chars_breaks.cpp ---------------------------------------------------
 #define TROVIX_SPECIAL_HANDLERS(X)                                                    \
     X(cmd_bullet) X(cmd_lquote) X(cmd_rquote) X(cmd_ldblquote) X(cmd_rdblquote)       \
     X(cmd_emdash) X(cmd_endash) X(cmd_nonbreaking_space) X(cmd_nonbreaking_hyphen)    \
