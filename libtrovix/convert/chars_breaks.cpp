@@ -21,7 +21,7 @@ int special(TagField f)
         starting_body();
         starting_text();
         write_tag(f);
-        total_chars_this_line++;
+        add_line_chars(1);
     }
     return 0;
 }
@@ -72,7 +72,7 @@ int cmd_tab(Word, int, char, int)
 {
     starting_body();
     int n = 8 - total_chars_this_line % 8;
-    total_chars_this_line += n;
+    add_line_chars(static_cast<size_t>(n));
     for (int i = 0; i < n; i++)
         TAG(forced_space);
     out_putc('\n');

@@ -20,6 +20,8 @@ extern int banner_printed;
 extern int total_chars_this_line;
 
 void word_print_core(Word w, int depth);
+// Counts characters written on the output line (kept from overflowing).
+void add_line_chars(size_t n);
 // Depth of the group whose control word is being handled.
 extern int walk_depth;
 // The \ucN in force: how many characters of fallback follow a \u character.

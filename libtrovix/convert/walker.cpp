@@ -108,7 +108,7 @@ int unicode_fallback = 0;
 
 // Only the count modulo 8 matters to \tab, so a very long line is kept
 // from overflowing by taking off a multiple of 8.
-static void add_line_chars(size_t n)
+void add_line_chars(size_t n)
 {
     size_t total = static_cast<size_t>(total_chars_this_line) + n;
     while (total > (1u << 30))
