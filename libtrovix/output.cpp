@@ -103,6 +103,23 @@ void op_free(OutputPersonality *p)
     my_free(p);
 }
 
+// Walks a tag as it is written: `literal` gets every character that stands
+// for itself, `placeholder` is called at every '%' that is not escaped.  A
+// backslash right before '%' is dropped, and that '%' is a literal one.
+template <class Literal, class Placeholder>
+static void walk_tag(const char *tag, Literal literal, Placeholder placeholder)
+{
+    for (size_t i = 0; tag[i]; i++) {
+        char c = tag[i];
+        if (c == '\\' && tag[i + 1] == '%')
+            continue;
+        if (c == '%' && !(i > 0 && tag[i - 1] == '\\'))
+            placeholder();
+        else
+            literal(c);
+    }
+}
+
 static int write_tag_args(int n, const char *tag, const char *const *args)
 {
     if (tag == nullptr)
@@ -114,22 +131,14 @@ static int write_tag_args(int n, const char *tag, const char *const *args)
     }
     int used_args = 0;
     bool too_many = false;
-    for (size_t i = 0; tag[i]; i++) {
-        char c = tag[i];
-        if (c == '\\' && tag[i + 1] == '%')
-            continue;
-        if (c == '%') {
-            if (i > 0 && tag[i - 1] == '\\') {
-                out_putc('%');
-            } else if (used_args < n) {
+    walk_tag(
+        tag, [](char c) { out_putc(c); },
+        [&] {
+            if (used_args < n)
                 out_puts(args[used_args++]);
-            } else {
+            else
                 too_many = true;
-            }
-            continue;
-        }
-        out_putc(c);
-    }
+        });
     return too_many ? -1 : 0;
 }
 
@@ -184,21 +193,13 @@ static size_t assemble_into(const char *tag, int value, char *out)
 {
     size_t o = 0;
     bool filled = false;
-    for (size_t i = 0; tag[i]; i++) {
-        char c = tag[i];
-        if (c == '\\' && tag[i + 1] == '%')
-            continue;
-        if (c == '%') {
-            if (i > 0 && tag[i - 1] == '\\') {
-                out[o++] = '%';
-            } else if (!filled) {
+    walk_tag(
+        tag, [&](char c) { out[o++] = c; },
+        [&] {
+            if (!filled)
                 o += static_cast<size_t>(format_long(value, out + o));
-                filled = true;
-            }
-            continue;
-        }
-        out[o++] = c;
-    }
+            filled = true;
+        });
     out[o] = 0;
     return o;
 }
