@@ -8,6 +8,7 @@
 #include "output.h"
 #include "parse.h"
 #include "path.h"
+#include "run.h"
 #include "user.h"
 #include "util.h"
 
@@ -59,6 +60,7 @@ std::string end_capture()
 
 Word read_rtf(const std::string &rtf)
 {
+    capture_test_input(rtf);
     FILE *f = fmemopen(const_cast<char *>(rtf.data()), rtf.size(), "r");
     parse_reset();
     Word w = word_read(f);

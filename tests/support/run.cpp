@@ -104,8 +104,24 @@ std::string read_prefix(const std::string &path, size_t limit, size_t *size)
 
 }  // namespace
 
+void capture_test_input(const std::string &input)
+{
+    // TROVIX_CAPTURE_INPUTS names a directory that collects every document
+    // the tests convert, for the golden-output set.
+    const char *dir = getenv("TROVIX_CAPTURE_INPUTS");
+    if (dir == nullptr || input.empty())
+        return;
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : input)
+        h = (h ^ c) * 1099511628211ull;
+    char name[32];
+    snprintf(name, sizeof name, "/%016llx.rtf", static_cast<unsigned long long>(h));
+    write_file(dir + std::string(name), input);
+}
+
 RunResult run_trovix_with(const RunOptions &o)
 {
+    capture_test_input(o.input_file.empty() ? o.input : read_file(o.input_file));
     std::string io = temp_dir();
     std::string dir = o.cwd.empty() ? temp_dir() : o.cwd;
     std::string stdin_path = o.input_file;

@@ -43,6 +43,10 @@ RunResult run_trovix_with(const RunOptions &options);
 // data directory.
 RunResult convert_marker(const std::string &rtf, const std::vector<std::string> &extra = {});
 
+// Keeps a copy of a document a test converts when TROVIX_CAPTURE_INPUTS
+// names a directory (how the golden-output set finds the tests' inputs).
+void capture_test_input(const std::string &input);
+
 // A new empty temporary directory (removed when the test program ends).
 std::string temp_dir();
 void write_file(const std::string &path, const std::string &content);
