@@ -31,22 +31,47 @@ Word skip_spaces(Word w)
     return w;
 }
 
-// A link whose scheme runs code when it is followed is not made a link.
-// Spaces and control characters do not count, nor the quotation marks
-// that usually surround the target.
-bool runs_code(const std::string &target)
+// Whether a link target may be written as a link.  The decision is made on
+// the characters that are written, not on the input bytes: translation
+// leaves out bytes it cannot map (0x80 to 0xFF, controls), so a scheme
+// hidden behind such bytes ("\xffjavascript:") would otherwise reach the
+// reader whole.  Of what is written, spaces and DEL do not count, nor the
+// quotation marks in front of the target (browsers drop such characters
+// around a URL, or pass over them).  Only a
+// relative reference, an anchor and the schemes below are links; every
+// other target is converted through the field's result.
+bool allowed_link(const std::string &target)
 {
-    std::string t;
+    std::string seen;
     for (char c : target) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f || (u == '"' && t.empty()))
+        int ch = static_cast<signed char>(c);
+        if (ch <= 0x20 || ch >= 0x7f || op_translate_char(op, "CP1252", ch) == nullptr)
             continue;
-        t += static_cast<char>(tolower(u));
+        if (seen.empty() && ch == '"')
+            continue;
+        seen += static_cast<char>(tolower(ch));
     }
-    auto starts = [&t](const char *p) { return t.compare(0, strlen(p), p) == 0; };
-    if (starts("javascript:") || starts("vbscript:"))
+    // RFC 3986: a scheme is a letter, then letters, digits, '+', '-' and
+    // '.', up to the first ':'.  Anything else is a relative reference.
+    size_t n = 0;
+    if (!seen.empty() && isalpha(static_cast<unsigned char>(seen[0])))
+        while (n < seen.size() && (isalnum(static_cast<unsigned char>(seen[n])) ||
+                                   seen[n] == '+' || seen[n] == '-' || seen[n] == '.'))
+            n++;
+    if (n == 0 || n >= seen.size() || seen[n] != ':')
         return true;
-    return starts("data:") && !starts("data:image/");
+    std::string scheme = seen.substr(0, n);
+    if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp")
+        return true;
+    // Pictures as data: raster images only (an SVG image may hold script).
+    for (const char *raster : {"data:image/png", "data:image/gif", "data:image/jpeg",
+                               "data:image/webp"}) {
+        size_t len = strlen(raster);
+        if (seen.compare(0, len, raster) == 0 &&
+            (seen.size() == len || seen[len] == ';' || seen[len] == ','))
+            return true;
+    }
+    return false;
 }
 
 // The target keeps its own quotation marks; what lies between them is
@@ -122,7 +147,7 @@ int instruction_test(Word g, bool dry)
         if (dry)
             return 1;
         std::string target = us;
-        if (runs_code(target))
+        if (!allowed_link(target))
             return 0;
         starting_body();
         starting_text();

@@ -1,9 +1,15 @@
 // Pictures: {\pict ...} holds control words that describe the picture and
 // its bytes as hexadecimal text.  Each picture is saved to its own file,
 // pictNNN.ext in the current directory, and linked from the output.
+#include <cerrno>
 #include <cstdio>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "error.h"
@@ -28,6 +34,103 @@ int picture_file_number = 1;
 // picture ends with that group, whatever groups its data came in.
 FILE *picture_file = nullptr;
 int picture_group_depth = 0;
+// The file is written under a fresh name of its own and renamed to
+// picture_path when the picture is complete, so that a name planted in the
+// directory (a symbolic link, a hard link, a FIFO) is never written through.
+std::string &temp_path = *new std::string;
+
+void report(const char *name, const char *reason)
+{
+    fprintf(stderr, "trovix: cannot write picture %s: %s\n", name, reason);
+}
+
+// Why an existing name may not be replaced, or nullptr when it may (no such
+// name, or a regular file of the user's own).
+const char *in_the_way(const char *name)
+{
+    struct stat st;
+    if (lstat(name, &st) != 0)
+        return errno == ENOENT ? nullptr : strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link is in the way";
+    if (S_ISDIR(st.st_mode))
+        return "a directory is in the way";
+    if (!S_ISREG(st.st_mode))
+        return "a special file is in the way";
+    if (st.st_uid != geteuid())
+        return "a file of another user is in the way";
+    return nullptr;
+}
+
+void remove_temp()
+{
+    if (!temp_path.empty())
+        unlink(temp_path.c_str());
+    temp_path.clear();
+}
+
+// Opens the picture's file under its temporary name (O_EXCL: a new file,
+// never an existing one or a link); nullptr after reporting why not.
+FILE *open_picture(const char *name)
+{
+    if (const char *why = in_the_way(name)) {
+        report(name, why);
+        return nullptr;
+    }
+    static bool cleanup_registered = false;
+    if (!cleanup_registered) {
+        atexit(remove_temp);  // a fatal error leaves no partial file behind
+        cleanup_registered = true;
+    }
+    std::string tmp = std::string(".") + name + ".XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        report(name, strerror(errno));
+        return nullptr;
+    }
+    // mkostemp makes the file for its owner alone; a picture gets the
+    // permissions of any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE *f = fdopen(fd, "wb");
+    if (f == nullptr) {
+        report(name, strerror(errno));
+        close(fd);
+        unlink(tmp.c_str());
+        return nullptr;
+    }
+    temp_path = tmp;
+    return f;
+}
+
+// Closes the file and gives it its name; false after reporting why not.
+bool finish_picture_file()
+{
+    // A write that failed (a full disk) shows in the stream's error flag or
+    // at the close, which writes what is still buffered.
+    bool ok = !ferror(picture_file);
+    int err = errno;
+    if (fclose(picture_file) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    errno = err;
+    picture_file = nullptr;
+    if (!ok) {
+        report(picture_path, strerror(errno));
+    } else if (const char *why = in_the_way(picture_path)) {
+        report(picture_path, why);
+        ok = false;
+    } else if (rename(temp_path.c_str(), picture_path) != 0) {
+        report(picture_path, strerror(errno));
+        ok = false;
+    } else {
+        temp_path.clear();
+    }
+    remove_temp();
+    return ok;
+}
 
 const char *extension(PictureType t)
 {
@@ -52,9 +155,7 @@ int nibble(char c)
 void end_picture()
 {
     within_picture_depth = 0;
-    if (picture_file) {
-        fclose(picture_file);
-        picture_file = nullptr;
+    if (picture_file && finish_picture_file()) {
         TAG(imagelink_begin);
         out_puts(picture_path);
         TAG(imagelink_end);
@@ -78,7 +179,7 @@ void picture_data(const char *text, int depth)
         snprintf(picture_path, sizeof picture_path, "pict%03d.%s", picture_file_number,
                  extension(picture_type));
         picture_file_number++;
-        picture_file = fopen(picture_path, "wb");
+        picture_file = open_picture(picture_path);
     }
     if (text[0] == ' ')
         return;
@@ -181,6 +282,7 @@ void pictures_reset()
         fclose(picture_file);
         picture_file = nullptr;
     }
+    remove_temp();
     within_picture = 0;
     within_picture_depth = 0;
     picture_type = PICT_NONE;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -220,8 +222,8 @@ TEST(Pictures, PictureStateEndsWithItsGroup)
     });
 }
 
-// A picture file that cannot be made is neither written nor linked; the
-// next picture takes the next number.
+// A picture file that cannot be made is neither written nor linked, and the
+// reason is reported; the next picture takes the next number.
 TEST(Pictures, FileThatCannotBeOpened)
 {
     std::string dir = temp_dir();
@@ -229,7 +231,83 @@ TEST(Pictures, FileThatCannotBeOpened)
     PictureRun run = convert_in_dir(
         R"({\rtf1 {\pict\pngblip\picw1\pich1 41}{\pict\pngblip\picw1\pich1 42}})", {}, dir);
     EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.err, "trovix: cannot write picture pict001.png: a directory is in the way\n");
     EXPECT_EQ(run.result.out, doc(comment(1, 1, 1) + comment(1, 1, 1) + imagelink("pict002.png")));
     EXPECT_EQ(run.files, (Files{{"pict001.png", "(directory)"}, {"pict002.png", "B"}}));
+}
+
+// Names planted where a picture goes are never written through: a symbolic
+// link (to a file, or dangling), a FIFO (which would block the converter)
+// are reported and left alone; a hard link of the user's own is replaced by
+// a new file, so the other name keeps its contents.
+TEST(Pictures, PlantedNamesAreNotWrittenThrough)
+{
+    const std::string rtf = R"({\rtf1 {\pict\pngblip\picw1\pich1 41}})";
+    struct Case {
+        const char *name;
+        void (*plant)(const std::string &dir);
+        const char *err;
+        bool linked;
+    } cases[] = {
+        {"symbolic link to a file",
+         [](const std::string &d) {
+             write_file(d + "/victim", "precious");
+             std::filesystem::create_symlink(d + "/victim", d + "/pict001.png");
+         },
+         "trovix: cannot write picture pict001.png: a symbolic link is in the way\n", false},
+        {"dangling symbolic link",
+         [](const std::string &d) {
+             std::filesystem::create_symlink(d + "/created", d + "/pict001.png");
+         },
+         "trovix: cannot write picture pict001.png: a symbolic link is in the way\n", false},
+        {"FIFO",
+         [](const std::string &d) { ASSERT_EQ(mkfifo((d + "/pict001.png").c_str(), 0600), 0); },
+         "trovix: cannot write picture pict001.png: a special file is in the way\n", false},
+        {"hard link",
+         [](const std::string &d) {
+             write_file(d + "/victim", "precious");
+             std::filesystem::create_hard_link(d + "/victim", d + "/pict001.png");
+         },
+         "", true},
+    };
+    for (const Case &c : cases) {
+        std::string dir = temp_dir();
+        c.plant(dir);
+        RunOptions o;
+        o.args = {"-P", TROVIX_TEST_DATA, "--marker"};
+        o.input = rtf;
+        o.cwd = dir;
+        o.timeout_seconds = 20;
+        RunResult r = run_trovix_with(o);
+        EXPECT_FALSE(r.timed_out) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.out.find("[imagelink_begin]") != std::string::npos, c.linked) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/created")) << c.name;
+        if (std::filesystem::exists(dir + "/victim")) {
+            EXPECT_EQ(read_file(dir + "/victim"), "precious") << c.name;
+        }
+        if (c.linked) {
+            EXPECT_EQ(read_file(dir + "/pict001.png"), "A") << c.name;
+        }
+        // No temporary file is left behind.
+        for (auto &e : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(e.path().filename().string()[0], '.') << c.name << " " << e.path();
+    }
+}
+
+// A directory where no file can be made: the picture is reported by name
+// and reason, and the rest of the document is converted.
+TEST(Pictures, ReadOnlyDirectory)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write into a read-only directory";
+    std::string dir = temp_dir();
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_exec);
+    PictureRun run = convert_in_dir(R"({\rtf1 {\pict\pngblip\picw1\pich1 41}after})", {}, dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.result.err, "trovix: cannot write picture pict001.png: Permission denied\n");
+    EXPECT_EQ(run.result.out, doc(comment(1, 1, 1) + "(after)"));
+    EXPECT_TRUE(run.files.empty());
 }
