@@ -58,92 +58,111 @@ void show_dirs(const trovix_personality *p)
         fprintf(stderr, "directory = %s\n", trovix_personality_directory(p, i));
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
-{
+// What the command line asks for.
+struct Command {
     const char *search_path = trovix_default_search_path();
-    if (const char *env = getenv("TROVIX_SEARCH_PATH"))
-        search_path = env;
-
+    trovix_personality *personality = nullptr;
     unsigned flags = 0;
     bool verbose = false, debug = false, dump = false;
-    trovix_personality *p = nullptr;
     const char *path = nullptr;
+};
+
+// The options in order; a personality option loads its file at once, so
+// that a later -P changes nothing but what --version shows.
+Command parse(int argc, char **argv)
+{
+    Command cmd;
+    if (const char *env = getenv("TROVIX_SEARCH_PATH"))
+        cmd.search_path = env;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (!strcmp(arg, "--dump") || !strcmp(arg, "-d")) {
-            dump = true;
+            cmd.dump = true;
         } else if (!strcmp(arg, "--debug")) {
-            debug = true;
+            cmd.debug = true;
         } else if (!strcmp(arg, "--verbose")) {
-            verbose = true;
+            cmd.verbose = true;
         } else if (!strcmp(arg, "--quiet")) {
             // accepted; changes nothing
         } else if (!strcmp(arg, "--simple")) {
-            flags |= TROVIX_SIMPLE;
+            cmd.flags |= TROVIX_SIMPLE;
         } else if (!strcmp(arg, "--noremap")) {
-            flags |= TROVIX_NOREMAP;
+            cmd.flags |= TROVIX_NOREMAP;
         } else if (!strcmp(arg, "-t")) {
             // A name that looks like an option is taken as one instead.
             if (i + 1 < argc && argv[i + 1][0] != '-')
-                load(p, search_path, argv[++i]);
+                load(cmd.personality, cmd.search_path, argv[++i]);
         } else if (!strcmp(arg, "-P")) {
             if (i + 1 < argc)
-                search_path = argv[++i];
+                cmd.search_path = argv[++i];
         } else if (!strcmp(arg, "--inline")) {
-            flags |= TROVIX_INLINE;
+            cmd.flags |= TROVIX_INLINE;
         } else if (!strcmp(arg, "--help")) {
             usage();
         } else if (!strcmp(arg, "--version")) {
             fprintf(stderr, "%s\n", trovix_version());
-            fprintf(stderr, "search path is: %s\n", search_path);
+            fprintf(stderr, "search path is: %s\n", cmd.search_path);
             exit(0);
         } else if (!strcmp(arg, "--nopict") || !strcmp(arg, "-n")) {
-            flags |= TROVIX_NOPICT;
+            cmd.flags |= TROVIX_NOPICT;
         } else if (!strncmp(arg, "--", 2)) {
-            load(p, search_path, arg + 2);
-        } else if (arg[0] == '-') {
+            load(cmd.personality, cmd.search_path, arg + 2);
+        } else if (arg[0] == '-' || cmd.path) {
             usage();
         } else {
-            if (path)
-                usage();
-            path = arg;
+            cmd.path = arg;
         }
     }
-    if (p == nullptr)
-        load(p, search_path, "html");
+    if (cmd.personality == nullptr)
+        load(cmd.personality, cmd.search_path, "html");
+    if (cmd.verbose)
+        cmd.flags |= TROVIX_VERBOSE;
+    if (cmd.debug)
+        cmd.flags |= TROVIX_DEBUG;
+    if (cmd.dump)
+        cmd.flags |= TROVIX_DUMP;
+    return cmd;
+}
 
-    if (verbose || debug) {
+// The named file, or the name with ".rtf" appended; standard input without
+// a name.
+FILE *open_input(const char *path)
+{
+    if (path == nullptr)
+        return stdin;
+    FILE *f = fopen(path, "r");
+    if (f == nullptr)
+        f = fopen((std::string(path) + ".rtf").c_str(), "r");
+    if (f == nullptr) {
+        fprintf(stderr, "Error (line 0): Cannot open input file\n");
+        exit(10);
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Command cmd = parse(argc, argv);
+    bool chatty = cmd.verbose || cmd.debug;
+    if (chatty) {
         fprintf(stderr, "This is Trovix ");
         fprintf(stderr, "version %s\n", trovix_version());
-        show_dirs(p);
-        if (debug)
+        show_dirs(cmd.personality);
+        if (cmd.debug)
             fprintf(stderr, "Debug mode.\n");
     }
-    if (dump)
+    if (cmd.dump)
         fprintf(stderr, "Dump mode.\n");
+    FILE *f = open_input(cmd.path);
+    if (chatty)
+        fprintf(stderr, "Processing %s...\n", cmd.path ? cmd.path : "standard input");
 
-    FILE *f = stdin;
-    if (path) {
-        f = fopen(path, "r");
-        if (f == nullptr) {
-            std::string with_suffix = std::string(path) + ".rtf";
-            f = fopen(with_suffix.c_str(), "r");
-            if (f == nullptr) {
-                fprintf(stderr, "Error (line 0): Cannot open input file\n");
-                exit(10);
-            }
-        }
-    }
-    if (verbose || debug)
-        fprintf(stderr, "Processing %s...\n", path ? path : "standard input");
-
-    trovix_conversion *c = trovix_conversion_new(p);
+    trovix_conversion *c = trovix_conversion_new(cmd.personality);
     if (c == nullptr)
         exit(1);
-    trovix_conversion_set_flags(c, flags | (verbose ? TROVIX_VERBOSE : 0) |
-                                       (debug ? TROVIX_DEBUG : 0) | (dump ? TROVIX_DUMP : 0));
+    trovix_conversion_set_flags(c, cmd.flags);
     trovix_conversion_set_output(c, to_stdout, nullptr);
     trovix_conversion_set_diagnostics(c, to_stderr, nullptr);
     int status = trovix_convert_stream(c, from_file, f);
@@ -151,14 +170,14 @@ int main(int argc, char **argv)
         exit(status);
     fclose(f);
 
-    if (verbose || debug) {
+    if (chatty) {
         fprintf(stderr, "Done.\n");
         fprintf(stderr, "%lu words were hashed.\n", trovix_conversion_texts_stored(c));
-        if (debug)
+        if (cmd.debug)
             fprintf(stderr, "Total memory allocated %ld bytes.\n",
                     static_cast<long>(trovix_conversion_bytes_allocated(c)));
     }
     trovix_conversion_free(c);
-    trovix_personality_free(p);
+    trovix_personality_free(cmd.personality);
     return 0;
 }
