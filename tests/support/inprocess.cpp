@@ -27,8 +27,11 @@ const trovix_personality *test_personality(const std::vector<std::string> &names
                                            const std::string &search_path)
 {
     // Loaded once for the test program and shared, as a host would share it.
+    // The list is never destroyed, so that the personalities stay reachable
+    // to the end and leak checkers do not report them.
     static std::mutex lock;
-    static std::map<std::pair<std::vector<std::string>, std::string>, trovix_personality *> loaded;
+    static auto &loaded =
+        *new std::map<std::pair<std::vector<std::string>, std::string>, trovix_personality *>;
     std::lock_guard<std::mutex> guard(lock);
     auto key = std::make_pair(names, search_path);
     auto it = loaded.find(key);
@@ -61,6 +64,7 @@ ApiResult convert_api(const trovix_personality *p, const std::string &rtf, unsig
     r.message = trovix_conversion_message(c);
     r.texts = trovix_conversion_texts_stored(c);
     r.bytes = trovix_conversion_bytes_allocated(c);
+    r.line = trovix_conversion_line(c);
     trovix_conversion_free(c);
     return r;
 }

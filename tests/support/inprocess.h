@@ -29,6 +29,7 @@ struct ApiResult {
     std::string message;
     unsigned long texts = 0;
     unsigned long bytes = 0;
+    long line = 0;  // the input line the reader had reached
 };
 
 // Converts through the API with the flags; pictures go to `picture_dir`
