@@ -1,9 +1,9 @@
 #include "diag.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <vector>
+
+#include "text.h"
 
 namespace trovix {
 
@@ -22,22 +22,11 @@ void Diag::printf(const char *format, ...) const
 {
     if (fn == nullptr)
         return;
-    char small[512];
     va_list ap;
     va_start(ap, format);
-    int n = vsnprintf(small, sizeof small, format, ap);
+    std::string t = vformat(format, ap);
     va_end(ap);
-    if (n < 0)
-        return;
-    if (static_cast<size_t>(n) < sizeof small) {
-        text(small, static_cast<size_t>(n));
-        return;
-    }
-    std::vector<char> big(static_cast<size_t>(n) + 1);
-    va_start(ap, format);
-    vsnprintf(big.data(), big.size(), format, ap);
-    va_end(ap);
-    text(big.data(), static_cast<size_t>(n));
+    text(t.data(), t.size());
 }
 
 }  // namespace trovix

@@ -1,10 +1,9 @@
 #include "sink.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
 
 #include "stop.h"
+#include "text.h"
 
 namespace trovix {
 
@@ -46,22 +45,11 @@ void Sink::write_slow(const char *s, size_t n)
 
 void Sink::printf(const char *format, ...)
 {
-    char small[512];
     va_list ap;
     va_start(ap, format);
-    int n = vsnprintf(small, sizeof small, format, ap);
+    std::string t = vformat(format, ap);
     va_end(ap);
-    if (n < 0)
-        return;
-    if (static_cast<size_t>(n) < sizeof small) {
-        write(small, static_cast<size_t>(n));
-        return;
-    }
-    std::vector<char> big(static_cast<size_t>(n) + 1);
-    va_start(ap, format);
-    vsnprintf(big.data(), big.size(), format, ap);
-    va_end(ap);
-    write(big.data(), static_cast<size_t>(n));
+    write(t.data(), t.size());
 }
 
 }  // namespace trovix

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <vector>
+
 namespace trovix {
 
 static int hex_nibble(char c)
@@ -56,6 +58,31 @@ int format_long(long value, char *buf)
         buf[len++] = tmp[--n];
     buf[len] = 0;
     return len;
+}
+
+std::string vformat(const char *format, va_list ap)
+{
+    char small[512];
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    vsnprintf(big.data(), big.size(), format, ap);
+    return std::string(big.data(), static_cast<size_t>(n));
+}
+
+int leave_line(FILE *f)
+{
+    int c;
+    do {
+        c = fgetc(f);
+    } while (c != '\n' && c != EOF);
+    return c;
 }
 
 }  // namespace trovix

@@ -2,7 +2,10 @@
 #ifndef TROVIX_BASE_TEXT_H
 #define TROVIX_BASE_TEXT_H
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 namespace trovix {
 
@@ -16,6 +19,12 @@ int parse_int(const char *s);
 
 // Writes a number in decimal into buf (at least 21 bytes); returns its length.
 int format_long(long value, char *buf);
+
+// The text of a printf format.
+std::string vformat(const char *format, va_list ap);
+
+// Skips to just after the next newline; returns the newline or EOF.
+int leave_line(FILE *f);
 
 }  // namespace trovix
 

@@ -36,19 +36,9 @@ struct Frame {
 
 void vcomment(Conversion &c, const char *format, va_list ap)
 {
-    char small[512];
-    va_list copy;
-    va_copy(copy, ap);
-    int n = vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
+    std::string text = vformat(format, ap);
     tag(c, &P::comment_begin);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-        c.out.write(small, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        std::vector<char> big(static_cast<size_t>(n) + 1);
-        vsnprintf(big.data(), big.size(), format, ap);
-        c.out.write(big.data(), static_cast<size_t>(n));
-    }
+    c.out.write(text.data(), text.size());
     tag(c, &P::comment_end);
 }
 

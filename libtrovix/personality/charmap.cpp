@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "unicode.h"
 
 namespace trovix {
@@ -12,15 +13,6 @@ namespace trovix {
 namespace {
 
 const iconv_t invalid_desc = reinterpret_cast<iconv_t>(-1);
-
-int leave_line(FILE *f)
-{
-    int c;
-    do {
-        c = fgetc(f);
-    } while (c != '\n' && c != EOF);
-    return c;
-}
 
 }  // namespace
 

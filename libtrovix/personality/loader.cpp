@@ -5,20 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "unicode.h"
 
 namespace trovix {
 
 namespace {
-
-int leave_line(FILE *f)
-{
-    int c;
-    do {
-        c = fgetc(f);
-    } while (c != '\n' && c != EOF);
-    return c;
-}
 
 // A growing text whose allocation figure is a buffer of 16 bytes that
 // doubles as it fills.

@@ -7,6 +7,8 @@ set -u
 trovix=${1:?usage: installed_library.sh path/to/trovix}
 build=$(cd "$(dirname "$trovix")/.." && pwd)
 root=$(git rev-parse --show-toplevel 2>/dev/null || pwd)
+# A sanitizer build's library needs the sanitizer's runtime in every program.
+[ -z "${TROVIX_SANITIZED:-}" ] || { echo "installed_library: sanitizer build, skipped"; exit 77; }
 for tool in cc pkg-config cmake nm; do
     command -v "$tool" >/dev/null 2>&1 || { echo "installed_library: no $tool, skipped"; exit 77; }
 done
