@@ -170,7 +170,7 @@ def used_styles(body, sheet_entries):
     return want
 
 
-def cut(data, spec_head, ranges):
+def cut(data, wanted, ranges):
     tops = groups(data, 0, len(data), 2)
     body = []
     for r in ranges:
@@ -182,8 +182,8 @@ def cut(data, spec_head, ranges):
         e = data.index(last, s) + len(last)
         body.append(data[s:e])
     body = b"".join(body)
-    head = {name_of(data[s:e]): data[s:e] for s, e in tops if name_of(data[s:e]) in spec_head}
-    missing = [h for h in spec_head if h not in head]
+    head = {name_of(data[s:e]): data[s:e] for s, e in tops if name_of(data[s:e]) in wanted}
+    missing = [h for h in wanted if h not in head]
     if missing:
         raise SystemExit(f"header groups not found: {missing}")
     opening = data[:tops[0][0]]
@@ -218,7 +218,7 @@ def cut(data, spec_head, ranges):
             return m is not None and int(m.group(1)) in fonts
         head["fonttbl"] = trim_entries(head["fonttbl"], keep_font)
     nl = b"\r\n" if b"\r\n" in data else b"\n"
-    parts = [opening.rstrip(b"\r\n")] + [head[h] for h in spec_head] + [body]
+    parts = [opening.rstrip(b"\r\n")] + [head[h] for h in wanted] + [body]
     return nl.join(parts) + nl + b"}" + nl
 
 
