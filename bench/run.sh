@@ -209,19 +209,20 @@ input_table() {
 # growth PERSONALITY: time and peak of KIND-100MB against KIND-10MB, and of
 # KIND-1024MB against KIND-100MB, for every such pair in the table
 growth() {
-    local kind small big
+    local kind pair small big lines=()
     for kind in text lo word; do
         for pair in 10MB:100MB 100MB:1024MB; do
             small=$kind-${pair%:*} big=$kind-${pair#*:}
             [[ -n ${med_t[$1/$small]:-} && -n ${med_t[$1/$big]:-} ]] || continue
-            awk -v s="$small" -v g="$big" -v ts="${med_t[$1/$small]}" -v tg="${med_t[$1/$big]}" \
-                -v ks="${med_kb[$1/$small]}" -v kg="${med_kb[$1/$big]}" \
+            lines+=("$(awk -v s="$small" -v g="$big" -v ts="${med_t[$1/$small]}" \
+                -v tg="${med_t[$1/$big]}" -v ks="${med_kb[$1/$small]}" -v kg="${med_kb[$1/$big]}" \
                 -v bs="${size_of[$small]}" -v bg="${size_of[$big]}" 'BEGIN {
-                printf "\nlinearity: time(%s) / time(%s) = %s (size ratio %.2f; equal means linear);" \
-                       " peak %.1f MB / %.1f MB = %.2f\n", g, s, (ts > 0 ? sprintf("%.2f", tg / ts) : "-"),
-                       bg / bs, kg / 1024, ks / 1024, (ks > 0 ? kg / ks : 0) }'
+                printf "linearity: time(%s) / time(%s) = %s (size ratio %.2f; equal means linear);" \
+                       " peak %.1f MB / %.1f MB = %.2f", g, s, (ts > 0 ? sprintf("%.2f", tg / ts) : "-"),
+                       bg / bs, kg / 1024, ks / 1024, (ks > 0 ? kg / ks : 0) }')")
         done
     done
+    ((${#lines[@]} == 0)) || { echo; printf '%s  \n' "${lines[@]}"; }
 }
 
 # startup_table: {\rtf1 x} under every personality found on the search path
