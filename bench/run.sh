@@ -164,7 +164,7 @@ fail() {
 }
 
 failed=0
-declare -A med_t med_kb size_of
+declare -A med_t med_w med_kb size_of
 
 # input_table PERSONALITY: one row per input; PERSONALITY may be empty
 input_table() {
@@ -196,7 +196,7 @@ input_table() {
             continue
         fi
         t=$(median "${ts[@]}") kb=$(median "${kbs[@]}") w=$(median "${ws[@]}") fb=$(median "${fbs[@]}")
-        med_t[$p/$name]=$t med_kb[$p/$name]=$kb size_of[$name]=$bytes
+        med_t[$p/$name]=$t med_w[$p/$name]=$w med_kb[$p/$name]=$kb size_of[$name]=$bytes
         awk -v n="$name" -v mb="$mb" -v b="$bytes" -v t="$t" -v kb="$kb" -v w="$w" -v fb="$fb" 'BEGIN {
             peak = kb / 1024
             printf "| %s | %s | %.3f | %.3f | %s | %.1f | %.2f | %s |\n", n, mb, t, w,
@@ -207,7 +207,8 @@ input_table() {
 }
 
 # growth PERSONALITY: time and peak of KIND-100MB against KIND-10MB, and of
-# KIND-1024MB against KIND-100MB, for every such pair in the table
+# KIND-1024MB against KIND-100MB, for every such pair in the table; the
+# growth of wc -w's time shows how much of it the machine adds
 growth() {
     local kind pair small big lines=()
     for kind in text lo word; do
@@ -215,11 +216,14 @@ growth() {
             small=$kind-${pair%:*} big=$kind-${pair#*:}
             [[ -n ${med_t[$1/$small]:-} && -n ${med_t[$1/$big]:-} ]] || continue
             lines+=("$(awk -v s="$small" -v g="$big" -v ts="${med_t[$1/$small]}" \
-                -v tg="${med_t[$1/$big]}" -v ks="${med_kb[$1/$small]}" -v kg="${med_kb[$1/$big]}" \
-                -v bs="${size_of[$small]}" -v bg="${size_of[$big]}" 'BEGIN {
-                printf "linearity: time(%s) / time(%s) = %s (size ratio %.2f; equal means linear);" \
-                       " peak %.1f MB / %.1f MB = %.2f", g, s, (ts > 0 ? sprintf("%.2f", tg / ts) : "-"),
-                       bg / bs, kg / 1024, ks / 1024, (ks > 0 ? kg / ks : 0) }')")
+                -v tg="${med_t[$1/$big]}" -v ws="${med_w[$1/$small]}" -v wg="${med_w[$1/$big]}" \
+                -v ks="${med_kb[$1/$small]}" -v kg="${med_kb[$1/$big]}" \
+                -v bs="${size_of[$small]}" -v bg="${size_of[$big]}" '
+                function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
+                BEGIN {
+                printf "linearity: time(%s) / time(%s) = %s (wc -w: %s; size ratio %.2f; equal means linear);" \
+                       " peak %.1f MB / %.1f MB = %s", g, s, ratio(tg, ts), ratio(wg, ws),
+                       bg / bs, kg / 1024, ks / 1024, ratio(kg, ks) }')")
         done
     done
     ((${#lines[@]} == 0)) || { echo; printf '%s  \n' "${lines[@]}"; }
