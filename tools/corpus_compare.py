@@ -644,6 +644,8 @@ def totals(files):
 
 
 def table(head, rows):
+    if not rows:
+        return "(none)"
     out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     out += ["| " + " | ".join(str(c).replace("|", "\\|") for c in row) + " |" for row in rows]
     return "\n".join(out)
@@ -764,11 +766,13 @@ def report(result, baseline):
 
 def report_baseline(result, baseline):
     print("## Against the baseline\n")
-    old_t, new_t = baseline["totals"]["all"], result["totals"]["all"]
-    keys = sorted(set(old_t) | set(new_t))
-    print(table(["total", "before", "after"],
-                [[k, old_t.get(k, 0), new_t.get(k, 0)] for k in keys if old_t.get(k, 0) != new_t.get(k, 0)]))
-    print()
+    for name in ("all", "real"):
+        old_t, new_t = baseline["totals"][name], result["totals"][name]
+        keys = sorted(set(old_t) | set(new_t))
+        print("Totals over %s files that changed:\n" % ("all" if name == "all" else "not fuzzed"))
+        print(table(["total", "before", "after"],
+                    [[k, old_t.get(k, 0), new_t.get(k, 0)] for k in keys if old_t.get(k, 0) != new_t.get(k, 0)]))
+        print()
     old = {r["file"]: r for r in baseline["files"]}
     rows = []
     for r in result["files"]:
