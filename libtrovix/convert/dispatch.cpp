@@ -216,20 +216,32 @@ bool letter_without_words(int first)
     return first == 'g' || first == 'k' || first == 'q' || first == 'y' || first == 'z';
 }
 
+// Where the rows of each first byte begin in the table: rows of byte b are
+// first_row[b] to first_row[b + 1].
+struct FirstRows {
+    unsigned short at[257];
+    constexpr FirstRows() : at()
+    {
+        size_t row = 0;
+        for (int b = 0; b < 256; b++) {
+            at[b] = static_cast<unsigned short>(row);
+            while (row < table_size && static_cast<unsigned char>(table[row].name[0]) == b)
+                row++;
+        }
+        at[256] = static_cast<unsigned short>(row);
+    }
+};
+constexpr FirstRows first_rows;
+
 const ControlWord *lookup(const char *name, size_t len)
 {
-    size_t lo = 0, hi = table_size;
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        int cmp = strncmp(table[mid].name, name, len);
-        if (cmp == 0 && table[mid].name[len] != 0)
-            cmp = 1;
-        if (cmp < 0)
-            lo = mid + 1;
-        else if (cmp > 0)
-            hi = mid;
-        else
-            return &table[mid];
+    if (len == 0)
+        return nullptr;
+    unsigned char b = static_cast<unsigned char>(name[0]);
+    for (size_t i = first_rows.at[b]; i < first_rows.at[b + 1]; i++) {
+        const char *row = table[i].name;
+        if (strncmp(row, name, len) == 0 && row[len] == 0)
+            return &table[i];
     }
     return nullptr;
 }

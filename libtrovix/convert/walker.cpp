@@ -50,7 +50,7 @@ public:
 private:
     void begin_group(int depth);
     void end_group();
-    void text_word(Word w);
+    void text_word(Word w, const char *s, size_t len);
     void write_text(const char *text, size_t len);
     void control_word(Word w, const char *s);
     void begin_paragraph()
@@ -72,7 +72,7 @@ void Walker::run()
     for (;;) {
         switch (walk_.next()) {
         case TreeWalk::Text:
-            text_word(walk_.word());
+            text_word(walk_.word(), walk_.text(), walk_.length());
             break;
         case TreeWalk::Group: {
             Frame &f = frames_.back();
@@ -144,10 +144,9 @@ void Walker::write_text(const char *text, size_t len)
     }
 }
 
-void Walker::text_word(Word w)
+void Walker::text_word(Word w, const char *s, size_t len)
 {
     Frame &f = frames_.back();
-    const char *s = c_.tree.string(w);
     if (f.fallback_left > 0) {
         // Every character, escaped byte and control word of the fallback
         // counts as one.
@@ -155,7 +154,6 @@ void Walker::text_word(Word w)
             f.fallback_left--;
             return;
         }
-        size_t len = c_.tree.length(w);
         size_t k = len < static_cast<size_t>(f.fallback_left) ? len : static_cast<size_t>(f.fallback_left);
         f.fallback_left -= static_cast<int>(k);
         if (k < len) {
@@ -170,7 +168,7 @@ void Walker::text_word(Word w)
     if (s[0] == ' ' && c_.walk.within_header) {
         // Spaces between the header groups are not text.
     } else if (s[0] != '\\') {
-        write_text(s, c_.tree.length(w));
+        write_text(s, len);
     } else {
         control_word(w, s);
     }

@@ -58,43 +58,8 @@ void simplify_tree(WordTree &t, Word root, int depth, const Diag &diag)
         diag.warning("Max group depth reached");
         return;
     }
-    struct Chain {
-        uint32_t last[3];  // the last text of each kind, as its number + 1
-    };
-    std::vector<Chain> chains{Chain{{0, 0, 0}}};
-    const StringStore &store = t.store();
-    TreeWalk walk(t, root);
-    for (;;) {
-        switch (walk.next()) {
-        case TreeWalk::Text: {
-            Word w = walk.word();
-            uint32_t id = t.text_id(w);
-            if (unsigned kind = store.kind(id)) {
-                Chain &c = chains.back();
-                if (c.last[kind] == id + 1)
-                    t.remove(w);
-                else
-                    c.last[kind] = id + 1;
-            }
-            break;
-        }
-        case TreeWalk::Group:
-            if (t.child(walk.word()) == NO_WORD)
-                break;
-            if (depth + walk.depth() > max_depth) {
-                diag.warning("Max group depth reached");
-                break;
-            }
-            chains.push_back(Chain{{0, 0, 0}});
-            walk.enter();
-            break;
-        case TreeWalk::Exit:
-            chains.pop_back();
-            break;
-        case TreeWalk::End:
-            return;
-        }
-    }
+    for (int n = t.simplify(root, depth); n > 0; n--)
+        diag.warning("Max group depth reached");
 }
 
 }  // namespace trovix

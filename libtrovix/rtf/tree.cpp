@@ -36,4 +36,49 @@ void WordTree::grow()
     cap_ = cap;
 }
 
+int WordTree::simplify(Word first, int depth)
+{
+    constexpr int max_depth = 1000;
+    struct Chain {
+        uint32_t last[3];  // the last text of each kind, as its number + 1
+    };
+    std::vector<Chain> chains{Chain{{0, 0, 0}}};
+    int too_deep = 0;
+    int d = depth;
+    for (uint32_t i = first;; i++) {
+        uint32_t v = nodes_[i];
+        if (v == REMOVED)
+            continue;
+        if (v == END_MARK) {
+            chains.pop_back();
+            if (chains.empty())
+                break;
+            d--;
+            continue;
+        }
+        if (v & GROUP_BIT) {
+            if (child(i) == NO_WORD) {
+                i = v & ~GROUP_BIT;  // its end mark
+                continue;
+            }
+            if (d + 1 > max_depth) {
+                too_deep++;
+                i = v & ~GROUP_BIT;
+                continue;
+            }
+            chains.push_back(Chain{{0, 0, 0}});
+            d++;
+            continue;
+        }
+        if (unsigned kind = store_.kind(v)) {
+            Chain &c = chains.back();
+            if (c.last[kind] == v + 1)
+                nodes_[i] = REMOVED;
+            else
+                c.last[kind] = v + 1;
+        }
+    }
+    return too_deep;
+}
+
 }  // namespace trovix

@@ -74,8 +74,12 @@ public:
         return skip_removed(1);
     }
 
-    // Leaves a word out of every later walk (the simplifying pass).
-    void remove(Word w) { nodes_[w] = REMOVED; }
+    // Leaves out a font-size word (\fsN) or font word (\fN) that only
+    // repeats the last value of its kind in the same chain, for the chains
+    // from `first` (at `depth`) down to depth 1000.  One pass over the array
+    // in document order does every chain.  Returns how many chains were too
+    // deep (each left as it is, with everything below it).
+    int simplify(Word first, int depth);
 
     // Words in the tree, groups and end marks included.
     size_t size() const { return n_; }
@@ -132,8 +136,12 @@ public:
         }
         word_ = cur_;
         cur_ = t_.next(cur_);
-        return t_.is_group(word_) ? Group : Text;
+        value_ = t_.text_id(word_);
+        return (value_ & 0x80000000u) ? Group : Text;
     }
+    // After a Text event: the word's text and its length.
+    const char *text() const { return t_.store().text(value_); }
+    size_t length() const { return t_.store().length(value_); }
 
     // After a Group event: walk its contents next (an empty group gives its
     // Exit at once).
@@ -159,6 +167,7 @@ private:
     const WordTree &t_;
     Word cur_;
     Word word_ = NO_WORD;
+    uint32_t value_ = 0;
     std::vector<Word> resume_;  // for each entered group, the word after it
     bool ended_ = false;
 };
