@@ -18,6 +18,7 @@ Files are written under a temporary name and renamed when complete.
 import argparse
 import os
 import random
+import re
 import struct
 import sys
 import zlib
@@ -365,7 +366,383 @@ def gen_unicode(path, size, seed):
     return w.close()
 
 
+# ---------------------------------------------------------------- real writers
+#
+# The shapes of the documents LibreOffice Writer 7.4 and Word write: their
+# header tables and the way they spell every paragraph and run.  Text comes
+# from prose_words(); every paragraph restates its properties in full, as
+# both writers do.
+
+def prose_words(rng, vocab_size):
+    """A function drawing k words of prose: Zipf-distributed, some with a
+    comma or full stop after them, a few capitalised."""
+    vocab = make_vocabulary(rng, vocab_size)
+    pool, cum, total = [], [], 0.0
+    for rank, w in enumerate(vocab):
+        weight = 1.0 / (rank + 2)
+        for tok, share in ((w, .86), (w + ",", .06), (w + ".", .07),
+                           (w.capitalize(), .01)):
+            total += weight * share
+            pool.append(tok)
+            cum.append(total)
+    return lambda k: rng.choices(pool, cum_weights=cum, k=k)
+
+
+def sentence(draw, k):
+    words = draw(k)
+    words[0] = words[0].capitalize()
+    return words
+
+
+def typographic(rng, words, esc):
+    """Now and then an accented word, a curly apostrophe, quotes or a dash,
+    each written by esc(code point) the way the writer spells it."""
+    for i in range(len(words)):
+        r = rng.random()
+        if r < 0.010:
+            words[i] = re.sub(r"\\'([0-9a-f]{2})", lambda m: esc(int(m.group(1), 16)),
+                              accented(rng, words[i]))
+        elif r < 0.015:
+            words[i] = words[i].rstrip(",.") + esc(0x2019) + "s"
+        elif r < 0.018:
+            words[i] = esc(0x201C) + words[i] + esc(0x201D)
+        elif r < 0.020:
+            words[i] = esc(0x2013)
+    return words
+
+
+CP1252 = {0x2013: 0x96, 0x2019: 0x92, 0x201C: 0x93, 0x201D: 0x94, 0x2022: 0x95}
+
+
+def lo_char(cp):
+    """LibreOffice: \\uN followed by the code page byte as its fallback."""
+    return "\\u%d\\'%02x" % (cp, CP1252.get(cp, cp))
+
+
+def word_char(cp):
+    """Word in a cp1252 document: the code page byte only."""
+    return "\\'%02x" % CP1252.get(cp, cp)
+
+
+def lo_header():
+    def lst(tid, level):
+        return ("{\\list\\listtemplateid%d\n" % tid
+                + "\n".join(level(n) for n in range(9)) + "\\listid%d}\n" % tid)
+    bullet = lst(1, lambda n: (
+        "{\\listlevel\\levelnfc23\\leveljc0\\levelstartat1\\levelfollow0"
+        "{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}\\f5\\rtlch\\af5 "
+        "\\ltrch\\loch\\fi-283\\li%d}" % (709 * (n + 1))))
+    number = lst(2, lambda n: (
+        "{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1\\levelfollow0"
+        "{\\leveltext \\'02\\'%02x.;}{\\levelnumbers\\'01;}\\fi-283\\li%d}"
+        % (n, 709 * (n + 1))))
+    colours = "".join("\\red%d\\green%d\\blue%d;" % c for c in (
+        (0, 0, 0), (0, 0, 255), (0, 255, 255), (0, 255, 0), (255, 0, 255),
+        (255, 0, 0), (255, 255, 0), (255, 255, 255), (0, 0, 128), (0, 128, 128),
+        (0, 128, 0), (128, 0, 128), (128, 0, 0), (128, 128, 0), (128, 128, 128),
+        (192, 192, 192)))
+    return (
+        "{\\rtf1\\ansi\\deff3\\adeflang1025\n"
+        "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}"
+        "{\\f1\\froman\\fprq2\\fcharset2 Symbol;}{\\f2\\fswiss\\fprq2\\fcharset0 Arial;}"
+        "{\\f3\\froman\\fprq2\\fcharset0 Liberation Serif{\\*\\falt Times New Roman};}"
+        "{\\f4\\fswiss\\fprq2\\fcharset0 Liberation Sans{\\*\\falt Arial};}"
+        "{\\f5\\fnil\\fprq2\\fcharset2 OpenSymbol{\\*\\falt Arial Unicode MS};}"
+        "{\\f6\\fnil\\fprq2\\fcharset0 DejaVu Sans;}}\n"
+        "{\\colortbl;" + colours + "}\n"
+        "{\\stylesheet{\\s0\\snext0\\rtlch\\af6\\afs24\\alang1081 \\ltrch\\lang1033"
+        "\\langfe2052\\hich\\af3\\loch\\nowidctlpar\\hyphpar0\\ltrpar\\cf0\\f3\\fs24"
+        "\\lang1033\\kerning1\\dbch\\af6\\langfe2052 Normal;}\n"
+        "{\\s1\\sbasedon17\\snext18\\rtlch\\af6\\afs48\\ab \\ltrch\\hich\\af3\\loch"
+        "\\ilvl0\\outlinelevel0\\sb240\\sa120\\keepn\\f3\\fs48\\b\\dbch\\af6 Heading 1;}\n"
+        "{\\*\\cs15\\snext15\\rtlch\\af5 \\ltrch\\hich\\af5\\loch\\f5\\dbch\\af5 Bullets;}\n"
+        "{\\*\\cs16\\snext16 Numbering Symbols;}\n"
+        "{\\s17\\sbasedon0\\snext18\\rtlch\\af6\\afs28 \\ltrch\\hich\\af4\\loch\\sb240"
+        "\\sa120\\keepn\\f4\\fs28\\dbch\\af6 Heading;}\n"
+        "{\\s18\\sbasedon0\\snext18\\loch\\sl276\\slmult1\\sb0\\sa140 Text Body;}\n"
+        "{\\s19\\sbasedon18\\snext19\\loch\\sl276\\slmult1\\sb0\\sa140 List;}\n"
+        "{\\s20\\sbasedon0\\snext20\\rtlch\\afs24\\ai \\ltrch\\loch\\sb120\\sa120"
+        "\\noline\\fs24\\i Caption;}\n"
+        "{\\s21\\sbasedon0\\snext21\\loch\\noline Index;}\n"
+        "}{\\*\\listtable" + bullet + number + "}"
+        "{\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+        "{\\*\\generator LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2}"
+        "{\\info{\\creatim\\yr2024\\mo6\\dy11\\hr9\\min0}{\\revtim\\yr2024\\mo6\\dy11\\hr9"
+        "\\min30}{\\printim\\yr0\\mo0\\dy0\\hr0\\min0}}{\\*\\userprops}\\deftab709\n"
+        "\\hyphauto1\\viewscale100\n"
+        "{\\*\\pgdsctbl\n{\\pgdsc0\\pgdscuse451\\pgwsxn11906\\pghsxn16838\\marglsxn1134"
+        "\\margrsxn1134\\margtsxn1134\\margbsxn1134\\pgdscnxt0 Default Page Style;}}\n"
+        "\\formshade\\paperh16838\\paperw11906\\margl1134\\margr1134\\margt1134"
+        "\\margb1134\\sectd\\sbknone\\pgndec\\sftnnar\\saftnnrlc\\sectunlocked1"
+        "\\pgwsxn11906\\pghsxn16838\\marglsxn1134\\margrsxn1134\\margtsxn1134"
+        "\\margbsxn1134\\ftnbj\\ftnstart1\\ftnrstcont\\ftnnar\\aenddoc\\aftnrstcont"
+        "\\aftnstart1\\aftnnrlc\n{\\*\\ftnsep\\chftnsep}\\pgndec")
+
+
+LO_NORMAL = ("\\pard\\plain \\s0\\rtlch\\af6\\afs24\\alang1081 \\ltrch\\lang1033"
+             "\\langfe2052\\hich\\af3\\loch\\nowidctlpar\\hyphpar0\\ltrpar\\cf0\\f3"
+             "\\fs24\\lang1033\\kerning1\\dbch\\af6\\langfe2052%s\\ltrpar")
+LO_BODY = "\\pard\\plain \\s18\\loch\\sl276\\slmult1\\sb0\\sa140\\sl276\\slmult1%s\\sb0\\sa140\\ltrpar"
+LO_HEADING = ("\\pard\\plain \\s1\\rtlch\\af6\\afs48\\ab \\ltrch\\hich\\af3\\loch\\ilvl0"
+              "\\outlinelevel0\\sb240\\sa120\\keepn\\f3\\fs48\\b\\dbch\\af6\\ql\\sb240"
+              "\\sa120\\ltrpar")
+LO_RUNS = ["{\\loch\n", "{\\rtlch\\ab \\ltrch\\loch\\b\\loch\n",
+           "{\\rtlch\\ai \\ltrch\\loch\\i\\loch\n",
+           "{\\rtlch\\ai\\ab \\ltrch\\loch\\i\\b\\loch\n"]
+
+
+def lo_runs(rng, words):
+    """Plain text in one run, broken by a short bold or italic run about
+    once in forty words; spaces stay inside the runs, as Writer writes."""
+    out, plain = [], []
+    i = 0
+    while i < len(words):
+        if rng.random() < 0.025 and i:
+            k = rng.randint(1, 4)
+            out.append(LO_RUNS[0] + " ".join(plain) + " }")
+            out.append(rng.choice(LO_RUNS[1:]) + " ".join(words[i:i + k]) + "}")
+            plain = [""]
+            i += k
+        else:
+            plain.append(words[i])
+            i += 1
+    if plain != [""]:
+        out.append(LO_RUNS[0] + " ".join(plain) + "}")
+    return "".join(out)
+
+
+def lo_list_item(rng, draw, numbered, n, level):
+    li = 709 * (level + 1)
+    if numbered:
+        label, ls = "{\\listtext\\pard\\plain  %d.\\tab}" % n, 2
+    else:
+        label, ls = ("{\\listtext\\pard\\plain \\rtlch\\af5 \\ltrch\\hich\\af5"
+                     "\\loch\\f5\\dbch\\af5 \\u8226\\'95\\tab}"), 1
+    return ("\\pard\\plain \\s19\\loch\\sl276\\slmult1\\sb0\\sa140" + label
+            + "\\ilvl%d\\ls%d \\li0\\ri0\\lin0\\rin0\\fi-283\\ql\\tx%d\\li%d\\ri0"
+              "\\lin%d\\rin0\\fi-283\\sb0\\sa0\\ltrpar" % (level, ls, li, li, li)
+            + lo_runs(rng, typographic(rng, sentence(draw, rng.randint(3, 25)),
+                                       lo_char)))
+
+
+def gen_lo(path, size, seed):
+    """The document LibreOffice Writer writes: its header, lines that are
+    never wrapped, LF, `\\par ` in front of the next paragraph."""
+    rng = random.Random(seed)
+    draw = prose_words(rng, 3000)
+    w = Writer(path, "\n")
+    w.raw(lo_header())
+    w.raw(LO_HEADING + "{\\loch\nBenchmark text}")
+    while w.size < size:
+        r = rng.random()
+        if r < 0.04:
+            paras = [LO_HEADING + lo_runs(rng, sentence(draw, rng.randint(2, 8)))]
+        elif r < 0.10:
+            numbered = rng.random() < 0.4
+            paras = [lo_list_item(rng, draw, numbered, n + 1, rng.random() < 0.2)
+                     for n in range(rng.randint(2, 6))]
+        else:
+            start = LO_NORMAL if rng.random() < 0.7 else LO_BODY
+            align = "\\qj" if rng.random() < 0.3 else "\\ql"
+            words = typographic(rng, sentence(draw, rng.randint(40, 400)), lo_char)
+            paras = [start % align + lo_runs(rng, words)]
+        for p in paras:
+            w.raw("\n\\par " + p)
+    w.raw("\n\\par ")
+    return w.close()
+
+
+def word_header(rsids):
+    panose = "{\\*\\panose 02020603050405020304}"
+    fonts = (
+        "{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}"
+        "{\\f2\\fbidi \\fmodern\\fcharset0\\fprq1{\\*\\panose 02070309020205020404}Courier New;}\r\n"
+        "{\\f3\\fbidi \\froman\\fcharset2\\fprq2{\\*\\panose 05050102010706020507}Symbol;}"
+        "{\\f37\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020f0502020204030204}Calibri;}\r\n"
+        "{\\flomajor\\f31500\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}"
+        "{\\fdbmajor\\f31501\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}\r\n"
+        "{\\fhimajor\\f31502\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020f0302020204030204}Calibri Light;}"
+        "{\\fbimajor\\f31503\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}\r\n"
+        "{\\flominor\\f31504\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}"
+        "{\\fdbminor\\f31505\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}\r\n"
+        "{\\fhiminor\\f31506\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020f0502020204030204}Calibri;}"
+        "{\\fbiminor\\f31507\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}}\r\n")
+    colours = "{\\colortbl;" + "".join("\\red%d\\green%d\\blue%d;" % c for c in (
+        (0, 0, 0), (0, 0, 255), (0, 255, 255), (0, 255, 0), (255, 0, 255), (255, 0, 0),
+        (255, 255, 0), (255, 255, 255), (0, 0, 128), (0, 128, 128), (0, 128, 0),
+        (128, 0, 128), (128, 0, 0), (128, 128, 0), (128, 128, 128), (192, 192, 192),
+        (0, 0, 0), (0, 0, 0), (47, 84, 150))) + "}"
+    chp = ("\\rtlch\\fcs1 \\af0\\afs22\\alang1025 \\ltrch\\fcs0 \\fs22\\lang1033"
+           "\\langfe1033\\loch\\f31506\\hich\\af31506\\dbch\\af31505\\cgrid"
+           "\\langnp1033\\langfenp1033 ")
+    pap = "\\ql \\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto\\adjustright\\rin0\\lin0\\itap0 "
+    styles = (
+        "{\\stylesheet{" + pap + chp + "\\snext0 \\sqformat \\spriority0 Normal;}"
+        "{\\s1\\ql \\li0\\ri0\\sb240\\sl259\\slmult1\\keepn\\keep\\widctlpar\\wrapdefault"
+        "\\aspalpha\\aspnum\\faauto\\outlinelevel0\\adjustright\\rin0\\lin0\\itap0 "
+        "\\rtlch\\fcs1 \\af0\\afs32\\alang1025 \\ltrch\\fcs0 \\fs32\\cf19\\lang1033"
+        "\\langfe1033\\loch\\f31502\\hich\\af31502\\dbch\\af31501\\cgrid\\langnp1033"
+        "\\langfenp1033 \\sbasedon0 \\snext0 \\slink15 \\sqformat \\spriority9 heading 1;}\r\n"
+        "{\\*\\cs10 \\additive \\ssemihidden \\sunhideused \\spriority1 Default Paragraph Font;}"
+        "{\\*\\ts11\\tsrowd\\trftsWidthB3\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddft3"
+        "\\trpaddfb3\\trpaddfr3\\tblind0\\tblindtype3\\tsvertalt\\tsbrdrt\\tsbrdrl\\tsbrdrb"
+        "\\tsbrdrr\\tsbrdrdgl\\tsbrdrdgr\\tsbrdrh\\tsbrdrv \r\n" + pap + chp
+        + "\\snext11 \\ssemihidden \\sunhideused Normal Table;}"
+        "{\\*\\cs15 \\additive \\rtlch\\fcs1 \\af0\\afs32 \\ltrch\\fcs0 \\fs32\\cf19"
+        "\\loch\\f31502\\hich\\af31502\\dbch\\af31501 \\sbasedon10 \\slink1 "
+        "\\slocked \\spriority9 Heading 1 Char;}\r\n"
+        "{\\s34\\ql \\li720\\ri0\\sa160\\sl259\\slmult1\\widctlpar\\wrapdefault\\aspalpha"
+        "\\aspnum\\faauto\\adjustright\\rin0\\lin720\\itap0\\contextualspace " + chp
+        + "\\sbasedon0 \\snext34 \\sqformat \\spriority34 \\styrsid%d List Paragraph;}}\r\n"
+        % rsids[0])
+
+    def lst(lid, tid, level):
+        return ("{\\list\\listtemplateid%d\\listhybrid" % tid
+                + "".join(level(n) for n in range(9))
+                + "{\\listname ;}\\listid%d}\r\n" % lid)
+    bullet_chars = ["\\'01\\u-3913 ?", "\\'01o", "\\'01\\u-3929 ?"]
+    bullet_fonts = [3, 2, 10]
+    bullet = lst(1135366021, 67698689, lambda n: (
+        "{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0"
+        "\\levelstartat1\\levelspace0\\levelindent0{\\leveltext\\leveltemplateid%d%s;}"
+        "{\\levelnumbers;}\\f%d\\fbias0 \\fi-360\\li%d\\lin%d }\r\n"
+        % (67698689 + n, bullet_chars[n % 3], bullet_fonts[n % 3], 720 * (n + 1),
+           720 * (n + 1))))
+    number = lst(1948351170, 67698703, lambda n: (
+        "{\\listlevel\\levelnfc%d\\levelnfcn%d\\leveljc0\\leveljcn0\\levelfollow0"
+        "\\levelstartat1\\levelspace0\\levelindent0{\\leveltext\\leveltemplateid%d"
+        "\\'02\\'%02x.;}{\\levelnumbers\\'01;}\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 "
+        "\\fi-360\\li%d\\lin%d }\r\n"
+        % ((0, 4, 2)[n % 3], (0, 4, 2)[n % 3], 67698703 + n, n, 720 * (n + 1),
+           720 * (n + 1))))
+    rsidtbl = "{\\*\\rsidtbl " + "".join("\\rsid%d" % r for r in sorted(rsids)) + "}"
+    pnseclvl = "".join(
+        "{\\*\\pnseclvl%d\\pn%s\\pnstart1\\pnindent720\\pnhang {\\pntxta %s}}"
+        % (n + 1, kind, after) for n, (kind, after) in enumerate(
+            [("ucrm", "."), ("ucltr", "."), ("dec", "."), ("lcltr", ")"), ("dec", ")"),
+             ("lcltr", ")"), ("lcrm", ")"), ("lcltr", ")"), ("lcrm", ")")]))
+    return "".join([
+        "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff0\\deff0\\stshfdbch31505"
+        "\\stshfloch31506\\stshfhich31506\\stshfbi0\\deflang1033\\deflangfe1033"
+        "\\themelang1033\\themelangfe0\\themelangcs0", fonts, colours,
+        "{\\*\\defchp \\fs22\\loch\\af31506\\hich\\af31506\\dbch\\af31505 }"
+        "{\\*\\defpap \\ql \\li0\\ri0\\sa160\\sl259\\slmult1\r\n\\widctlpar\\wrapdefault"
+        "\\aspalpha\\aspnum\\faauto\\adjustright\\rin0\\lin0\\itap0 }\\noqfpromote ",
+        styles, "{\\*\\listtable", bullet, number, "}\r\n"
+        "{\\*\\listoverridetable{\\listoverride\\listid1135366021\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid1948351170\\listoverridecount0\\ls2}}\r\n", rsidtbl, "\r\n"
+        "{\\mmathPr\\mmathFont34\\mbrkBin0\\mbrkBinSub0\\msmallFrac0\\mdispDef1\\mlMargin0"
+        "\\mrMargin0\\mdefJc1\\mwrapIndent1440\\mintLim0\\mnaryLim1}"
+        "{\\info{\\title Benchmark text}{\\author trovix bench}{\\operator trovix bench}"
+        "{\\creatim\\yr2024\\mo6\\dy11\\hr9\\min0}{\\revtim\\yr2024\\mo6\\dy11\\hr9\\min30}"
+        "{\\version2}{\\edmins30}{\\nofpages1}{\\vern115}}\r\n"
+        "{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}"
+        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\gutter0"
+        "\\ltrsect \r\n\\widowctrl\\ftnbj\\aenddoc\\trackmoves0\\trackformatting1"
+        "\\donotembedsysfont1\\relyonvml0\\donotembedlingdata0\\grfdocevents0\\validatexml1"
+        "\\showplaceholdtext0\\ignoremixedcontent0\\saveinvalidxml0\\showxmlerrors1"
+        "\\noxlattoyen\r\n\\expshrtn\\noultrlspc\\dntblnsbdb\\nospaceforul\\formshade"
+        "\\horzdoc\\dghspace180\\dgvspace180\\dghorigin1440\\dgvorigin1440\\dghshow1"
+        "\\dgvshow1\r\n\\jexpand\\viewkind1\\viewscale100\\pgbrdrhead\\pgbrdrfoot"
+        "\\splytwnine\\ftnlytwnine\\htmautsp\\nolnhtadjtbl\\useltbaln\\alntblind"
+        "\\lytcalctblwd\\lyttblrtgr\\lnbrkrule\\nobrkwrptbl\\snaptogridincell"
+        "\\allowfieldendsel\\wrppunct\r\n\\asianbrkrule\\rsidroot%d\\newtblstyruls" % rsids[0],
+        "\\nogrowautofit\\usenormstyforlist\\noindnmbrts\\felnbrelev\\nocxsptable"
+        "\\indrlsweleven\\noafcnsttbl\\afelev\\utinl\\hwelev\\spltpgpar\\notcvasp"
+        "\\notbrkcnstfrctbl\\notvatxbx\\krnprsnet\\cachedcolbal \\nouicompat \\fet0"
+        "{\\*\\wgrffmtfilter 2450}\\nofeaturethrottle1\\ilfomacatclnup0\\ltrpar "
+        "\\sectd \\ltrsect\r\n\\linex0\\endnhere\\sectlinegrid360\\sectdefaultcl"
+        "\\sftnbj ", pnseclvl, "\r\n"])
+
+
+WORD_CHP = ("\\rtlch\\fcs1 \\af0\\afs22\\alang1025 \\ltrch\\fcs0 \\fs22\\lang1033"
+            "\\langfe1033\\cgrid\\langnp1033\\langfenp1033 ")
+WORD_PARA = ("\\pard\\plain \\ltrpar\\%s \\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar"
+             "\\wrapdefault\\aspalpha\\aspnum\\faauto\\adjustright\\rin0\\lin0\\itap0"
+             "\\pararsid%d " + WORD_CHP)
+WORD_HEADING = ("\\pard\\plain \\ltrpar\\s1\\ql \\li0\\ri0\\sb240\\sl259\\slmult1\\keepn"
+                "\\keep\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto\\outlinelevel0"
+                "\\adjustright\\rin0\\lin0\\itap0\\pararsid%d \\rtlch\\fcs1 \\af0\\afs32"
+                "\\alang1025 \\ltrch\\fcs0 \\fs32\\cf19\\lang1033\\langfe1033\\loch\\f31502"
+                "\\hich\\af31502\\dbch\\af31501\\cgrid\\langnp1033\\langfenp1033 ")
+WORD_LIST = ("\\pard\\plain \\ltrpar\\s34\\ql \\fi-360\\li%d\\ri0\\sa160\\sl259\\slmult1"
+             "\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto\\ls%d\\ilvl%d\\adjustright"
+             "\\rin0\\lin%d\\itap0\\pararsid%d\\contextualspace " + WORD_CHP)
+WORD_FORMATS = ["", "", "", "", "", "", "\\ab", "\\ai", "\\ab\\ai"]
+
+
+def word_runs(rng, words, rsids, para_rsid, nl):
+    """Runs of 1-40 words, each with \\insrsid and \\charrsid (mostly the
+    paragraph's revision), some bold or italic; \\par closes the last."""
+    out = []
+    i = 0
+    while i < len(words):
+        k = rng.randint(1, 40)
+        fmt = rng.choice(WORD_FORMATS)
+        ins = para_rsid if rng.random() < 0.7 else rng.choice(rsids)
+        out.append("{\\rtlch\\fcs1 %s\\af0 \\ltrch\\fcs0 %s\\insrsid%d\\charrsid%d %s}"
+                   % (fmt, fmt.replace("\\a", "\\"), ins, rng.choice(rsids),
+                      " ".join(words[i:i + k]) + (" " if i + k < len(words) else "")))
+        i += k
+    out[-1] = out[-1][:-1] + nl + "\\par }"
+    return "".join(out)
+
+
+def word_list_label(numbered, n, level, rsid):
+    if numbered:
+        text = ("%d." % n) if level == 0 else "%s." % "abcdefghijklmnopqrstuvwxyz"[(n - 1) % 26]
+        font = "\\hich\\af0\\dbch\\af31505\\loch\\f0 "
+    else:
+        text, font = ("\\'b7", "\\loch\\af3\\hich\\af3\\dbch\\af31505\\loch\\f3 ") \
+            if level == 0 else ("o", "\\loch\\af2\\hich\\af2\\dbch\\af31505\\loch\\f2 ")
+    return ("{\\listtext\\pard\\plain\\ltrpar \\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 "
+            "\\f%d\\insrsid%d %s%s\\tab}" % (0 if numbered else (3, 2)[level], rsid,
+                                             font, text))
+
+
+def gen_word(path, size, seed):
+    """The document Word writes: \\rtlch\\fcs1 ... \\ltrch\\fcs0 runs with
+    revision marks, \\par inside the paragraph's last run, CRLF, lines of at
+    most LINE_MAX bytes, headings and now and then a bulleted or numbered list."""
+    rng = random.Random(seed)
+    draw = prose_words(rng, 3000)
+    rsids = rng.sample(range(1000000, 16777215), 12)
+    nl = "\r\n"
+    w = Writer(path, nl)
+    w.raw(word_header(rsids))
+    w.raw(wrap(WORD_HEADING % rsids[0] + word_runs(
+        rng, ["Benchmark", "text"], rsids, rsids[0], nl), nl) + nl)
+    while w.size < size:
+        r = rng.random()
+        rsid = rng.choice(rsids)
+        if r < 0.04:
+            paras = [WORD_HEADING % rsid + word_runs(
+                rng, sentence(draw, rng.randint(2, 8)), rsids, rsid, nl)]
+        elif r < 0.10:
+            numbered = rng.random() < 0.4
+            paras = []
+            for n in range(1, rng.randint(3, 7)):
+                level = int(rng.random() < 0.2)
+                li = 720 * (level + 1)
+                words = typographic(rng, sentence(draw, rng.randint(3, 25)), word_char)
+                paras.append(word_list_label(numbered, n, level, rsid)
+                             + WORD_LIST % (li, 2 if numbered else 1, level, li, rsid)
+                             + word_runs(rng, words, rsids, rsid, nl))
+        else:
+            words = typographic(rng, sentence(draw, rng.randint(40, 400)), word_char)
+            align = "qj" if rng.random() < 0.3 else "ql"
+            paras = [WORD_PARA % (align, rsid) + word_runs(rng, words, rsids, rsid, nl)]
+        for p in paras:
+            w.raw(wrap(p, nl) + nl)
+    return w.close()
+
+
 # ---------------------------------------------------------------- main
+
+# Kinds that come in any size: KIND-NMB is accepted by --only for every N.
+SERIES = {"text": gen_text, "lo": gen_lo, "word": gen_word}
+
 
 def documents(text_sizes):
     docs = {}
@@ -375,6 +752,9 @@ def documents(text_sizes):
     docs["pict-10MB"] = (gen_pict, 10)
     docs["cp932-10MB"] = (gen_cp932, 10)
     docs["unicode-10MB"] = (gen_unicode, 10)
+    for kind in ("lo", "word"):
+        for mb in (10, 100):
+            docs["%s-%dMB" % (kind, mb)] = (SERIES[kind], mb)
     return docs
 
 
@@ -397,13 +777,11 @@ def main():
     docs = documents(sizes)
     if args.only:
         for name in args.only:
-            # a text size not in --sizes is still accepted by name
+            # any size of a series is accepted by name (text-1024MB, lo-1MB)
             base = name[:-4] if name.endswith(".rtf") else name
-            if base not in docs and base.startswith("text-") and base.endswith("MB"):
-                try:
-                    docs[base] = (gen_text, int(base[5:-2]))
-                except ValueError:
-                    pass
+            m = re.fullmatch(r"(\w+)-([1-9][0-9]*)MB", base)
+            if base not in docs and m and m.group(1) in SERIES:
+                docs[base] = (SERIES[m.group(1)], int(m.group(2)))
         names = [n[:-4] if n.endswith(".rtf") else n for n in args.only]
         unknown = [n for n in names if n not in docs]
         if unknown:

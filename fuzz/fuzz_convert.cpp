@@ -1,11 +1,9 @@
-// libFuzzer target: the whole conversion of one input, in-process.
+// libFuzzer target: the whole conversion of one input, in-process, through
+// the public API.
 //
-// The personalities are loaded once.  Each input then runs as a fresh run of
-// the program: trovix_reset() puts every module back, the input is read from
-// memory, simplified and converted, and the output goes to /dev/null.  A
-// fatal error (error_handler, internal_null_param) ends only the input: the
-// exit hook throws, the stack unwinds through the library (so its locals are
-// released), and the next input starts with trovix_reset().
+// The personalities are loaded once and shared; each input is converted by
+// a conversion object of its own, created, run and freed, as a program
+// using the library does.  A fatal error ends only that conversion.
 //
 // Input format: an optional first byte below 0x20 (other than tab, newline
 // and carriage return) sets the run modes, and an optional second such byte
@@ -19,9 +17,8 @@
 // Pictures are written as pictNNN.ext into the current directory: run the
 // fuzzer in a scratch directory (fuzz/run.sh does).
 //
-// TROVIX_FUZZ_CHECK_RESET=1 in the environment converts every input twice
-// and aborts when the second output differs from the first: state left
-// behind by one run that changes the next.
+// TROVIX_FUZZ_CHECK_REPEAT=1 in the environment converts every input twice
+// and aborts when the second output differs from the first.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,25 +26,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "convert.h"
-#include "error.h"
-#include "output.h"
-#include "parse.h"
-#include "path.h"
-#include "user.h"
-#include "util.h"
-#include "word.h"
+#include "trovix/trovix.h"
 
 namespace {
-
-struct FatalExit {
-    int status;
-};
-
-void throw_on_exit(int status)
-{
-    throw FatalExit{status};
-}
 
 // No fontsize tags of any kind: a font size change is a fatal error.
 const char minimal_personality[] =
@@ -75,29 +56,21 @@ const char minimal_personality[] =
     "60\n\t&lt;\n"
     "<U00A0>\n\t&nbsp;\n";
 
-OutputPersonality *personalities[3];
-FILE *null_out = nullptr;
-bool check_reset = false;
+trovix_personality *personalities[3];
+bool check_repeat = false;
 
-OutputPersonality *load(const char *path)
+void to_stderr(void *, trovix_diagnostic_kind, const char *text, size_t length)
 {
-    OutputPersonality *p = user_init(nullptr, path);
-    if (p == nullptr) {
-        fprintf(stderr, "fuzz_convert: cannot load %s\n", path);
-        abort();
-    }
-    return p;
+    fwrite(text, 1, length, stderr);
 }
 
-OutputPersonality *load_named(const char *name)
+trovix_personality *load(const char *search_path, const char *name)
 {
-    char *path = search_in_path(name, "conf");
-    if (path == nullptr) {
-        fprintf(stderr, "fuzz_convert: %s.conf not found on %s\n", name, search_path);
+    trovix_personality *p = trovix_personality_new(search_path);
+    if (p == nullptr || trovix_personality_load(p, name, to_stderr, nullptr) != TROVIX_OK) {
+        fprintf(stderr, "fuzz_convert: cannot load %s from %s\n", name, search_path);
         abort();
     }
-    OutputPersonality *p = load(path);
-    free(path);
     return p;
 }
 
@@ -106,65 +79,71 @@ bool is_prefix_byte(uint8_t b)
     return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
 }
 
-// One run of the program on the document; the output goes to `out`.
-void convert(const uint8_t *data, size_t size, int modes, OutputPersonality *p, FILE *out)
+int discard(void *, const char *, size_t)
 {
-    trovix_reset();
-    debug_mode = (modes & 0x01) != 0;
-    simple_mode = (modes & 0x02) != 0;
-    inline_mode = (modes & 0x04) != 0;
-    no_remap_mode = (modes & 0x08) != 0;
-    nopict_mode = (modes & 0x10) == 0;
-    op = p;
-    out_set_stream(out);
-    FILE *in = fmemopen(const_cast<uint8_t *>(data), size, "r");
-    if (in == nullptr)
+    return 0;
+}
+
+int append(void *user, const char *data, size_t length)
+{
+    static_cast<std::string *>(user)->append(data, length);
+    return 0;
+}
+
+void ignore(void *, trovix_diagnostic_kind, const char *, size_t) {}
+
+// One conversion of the document; its output is kept in `out` when given.
+void convert(const uint8_t *data, size_t size, int modes, const trovix_personality *p,
+             std::string *out)
+{
+    unsigned flags = 0;
+    if (modes & 0x01) flags |= TROVIX_DEBUG;
+    if (modes & 0x02) flags |= TROVIX_SIMPLE;
+    if (modes & 0x04) flags |= TROVIX_INLINE;
+    if (modes & 0x08) flags |= TROVIX_NOREMAP;
+    if (!(modes & 0x10)) flags |= TROVIX_NOPICT;
+    trovix_conversion *c = trovix_conversion_new(p);
+    if (c == nullptr)
         abort();
-    try {
-        Word root = word_read(in);
-        root = optimize_word(root, 1);
-        word_print(root);
-        word_free(root);
-    } catch (const FatalExit &) {
-        // The run ended as the program would have exited.
-    }
-    fclose(in);
-    out_flush();
+    trovix_conversion_set_flags(c, flags);
+    if (out)
+        trovix_conversion_set_output(c, append, out);
+    else
+        trovix_conversion_set_output(c, discard, nullptr);
+    trovix_conversion_set_diagnostics(c, ignore, nullptr);
+    trovix_convert(c, data, size);
+    trovix_conversion_free(c);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    search_path = TROVIX_FUZZ_SHARE_DIR ":" TROVIX_FUZZ_TEST_DATA_DIR;
-    if (check_dirs() == 0) {
-        fprintf(stderr, "fuzz_convert: no data directories in %s\n", search_path);
-        abort();
-    }
-    personalities[0] = load_named("html");
-    personalities[1] = load_named("marker");
+    const char *search = TROVIX_FUZZ_SHARE_DIR ":" TROVIX_FUZZ_TEST_DATA_DIR;
+    personalities[0] = load(search, "html");
+    personalities[1] = load(search, "marker");
 
-    char tmpl[] = "/tmp/trovix-fuzz-personality-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0 || write(fd, minimal_personality, sizeof minimal_personality - 1) < 0)
+    char dir[] = "/tmp/trovix-fuzz-personality-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
         abort();
-    close(fd);
-    personalities[2] = load(tmpl);
-    unlink(tmpl);
+    std::string path = std::string(dir) + "/minimal.conf";
+    FILE *f = fopen(path.c_str(), "w");
+    if (f == nullptr || fwrite(minimal_personality, 1, sizeof minimal_personality - 1, f) == 0)
+        abort();
+    fclose(f);
+    personalities[2] = load(dir, "minimal");
+    unlink(path.c_str());
+    rmdir(dir);
 
-    null_out = fopen("/dev/null", "w");
-    if (null_out == nullptr)
-        abort();
-    set_exit_hook(throw_on_exit);
-    const char *check = getenv("TROVIX_FUZZ_CHECK_RESET");
-    check_reset = check && check[0] == '1';
+    const char *check = getenv("TROVIX_FUZZ_CHECK_REPEAT");
+    check_repeat = check && check[0] == '1';
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     int modes = 0;
-    OutputPersonality *p = personalities[0];
+    const trovix_personality *p = personalities[0];
     if (size > 0 && is_prefix_byte(data[0])) {
         modes = data[0];
         data++;
@@ -175,23 +154,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size--;
         }
     }
-    if (!check_reset) {
-        convert(data, size, modes, p, null_out);
+    if (!check_repeat) {
+        convert(data, size, modes, p, nullptr);
         return 0;
     }
     std::string first, second;
-    for (std::string *result : {&first, &second}) {
-        char *buf = nullptr;
-        size_t len = 0;
-        FILE *mem = open_memstream(&buf, &len);
-        convert(data, size, modes & ~0x10, p, mem);
-        out_set_stream(null_out);
-        fclose(mem);
-        result->assign(buf, len);
-        free(buf);
-    }
+    convert(data, size, modes & ~0x10, p, &first);
+    convert(data, size, modes & ~0x10, p, &second);
     if (first != second) {
-        fprintf(stderr, "fuzz_convert: a second run of the same input wrote other output\n");
+        fprintf(stderr, "fuzz_convert: a second conversion of the same input wrote other output\n");
         abort();
     }
     return 0;

@@ -3,14 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "error.h"
 #include "internal.h"
-#include "util.h"
 
-ColorEntry color_table[MAX_COLORS];
-int total_colors = 0;
+namespace trovix {
 
-static int component(const char *digits)
+namespace {
+
+int component(const char *digits)
 {
     int v = atoi(digits);
     // 16-bit components come down to 8 bits.
@@ -19,15 +18,13 @@ static int component(const char *digits)
     return v;
 }
 
-void process_color_table(Word w)
+void process_color_table(Conversion &c, Word w)
 {
-    CHECK_PARAM_NOT_NULL("libtrovix/convert/colors", w);
+    ColorState &colors = c.colors;
     int red = 0, green = 0, blue = 0;
-    for (Word cur = w; cur != NO_WORD; cur = word_next(cur)) {
-        const char *s = word_string(cur);
-        if (s == nullptr)
-            break;
-        if (total_colors >= MAX_COLORS)
+    for (Word cur = w; cur != NO_WORD; cur = c.tree.next(cur)) {
+        const char *s = c.tree.string(cur);
+        if (s == nullptr || colors.total >= ColorState::max_colors)
             break;
         if (strncmp(s, "\\red", 4) == 0) {
             red = component(s + 4);
@@ -36,28 +33,26 @@ void process_color_table(Word w)
         } else if (strncmp(s, "\\blue", 5) == 0) {
             blue = component(s + 5);
         } else if (strcmp(s, ";") == 0) {
-            ColorEntry &c = color_table[total_colors];
-            c.red = static_cast<unsigned char>(red);
-            c.green = static_cast<unsigned char>(green);
-            c.blue = static_cast<unsigned char>(blue);
-            total_colors++;
-            debug_comment("storing color entry %d: %02x%02x%02x", total_colors - 1, red, green,
+            ColorEntry &e = colors.table[colors.total++];
+            e.red = static_cast<unsigned char>(red);
+            e.green = static_cast<unsigned char>(green);
+            e.blue = static_cast<unsigned char>(blue);
+            debug_comment(c, "storing color entry %d: %02x%02x%02x", colors.total - 1, red, green,
                           blue);
             red = green = blue = 0;
         }
     }
-    debug_comment("color table had %d entries", total_colors);
+    debug_comment(c, "color table had %d entries", colors.total);
 }
 
-int cmd_colortbl(Word w, int, char, int)
+}  // namespace
+
+Next cmd_colortbl(Conversion &c, const Invocation &w)
 {
-    Word next = word_next(w);
+    Word next = c.tree.next(w.word);
     if (next != NO_WORD)
-        process_color_table(next);
-    return 1;
+        process_color_table(c, next);
+    return Next::SkipGroup;
 }
 
-void colors_reset()
-{
-    total_colors = 0;
-}
+}  // namespace trovix

@@ -1,252 +1,272 @@
 // The control-word table: every control word the walker does not handle
-// itself is looked up here by name, in a bucket per first letter, and
-// carried out by its handler.  Also the handlers that serve the table
-// generically: \*, \u, skipped destinations, accepted words and \shp.
+// itself is looked up here by name and carried out by the kind of its row.
+// Also the handlers that serve the table generically: \*, \u and \shp.
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "error.h"
+#include "base/text.h"
 #include "internal.h"
-#include "util.h"
+
+namespace trovix {
 
 namespace {
 
-const CommandEntry hashArray_a[] = {
-    {"ansi", cmd_ansi, nullptr},
-    {"ansicpg", cmd_ansicpg, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_b[] = {
-    {"b", cmd_b, nullptr},
-    {"bullet", cmd_bullet, nullptr},
-    {"bin", cmd_bin, "picture is binary"},
-    {"blipuid", cmd_blipuid, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_c[] = {
-    {"caps", cmd_caps, nullptr},
-    {"cb", cmd_cb, nullptr},
-    {"cf", cmd_cf, nullptr},
-    {"colortbl", cmd_colortbl, "color table"},
-    {"cols", nullptr, "columns (not implemented)"},
-    {"column", nullptr, "column break (not implemented)"},
-    {"cbpat", nullptr, "Paragraph Shading"},
-    {"cellx", nullptr, "Table Definitions"},
-    {"cfpat", nullptr, nullptr},
-    {"cgrid", nullptr, nullptr},
-    {"charrsid", nullptr, "Revision Mark (ignore)"},
-    {"clbgbcross", nullptr, nullptr},
-    {"clbgbdiag", nullptr, nullptr},
-    {"clbgbkbdiag", nullptr, nullptr},
-    {"clbgbkcross", nullptr, nullptr},
-    {"clbgbkdcross", nullptr, nullptr},
-    {"clbgbkfdiag", nullptr, nullptr},
-    {"clbgbkhor", nullptr, nullptr},
-    {"clbgbkvert", nullptr, nullptr},
-    {"clbgdcross", nullptr, nullptr},
-    {"clbgfdiag", nullptr, nullptr},
-    {"clbghoriz", nullptr, nullptr},
-    {"clbgvert", nullptr, nullptr},
-    {"clbrdrb", nullptr, nullptr},
-    {"clbrdrl", nullptr, nullptr},
-    {"clbrdrr", nullptr, nullptr},
-    {"clbrdrt", nullptr, nullptr},
-    {"clcbpat", nullptr, nullptr},
-    {"clcfpat", nullptr, nullptr},
-    {"clmgf", nullptr, nullptr},
-    {"clmrg", nullptr, nullptr},
-    {"clshdng", nullptr, nullptr},
-    {"cs", nullptr, "character style (not implemented)"},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_d[] = {
-    {"deff", cmd_deff, "Default Font"},
-    {"dn", cmd_dn, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_e[] = {
-    {"emdash", cmd_emdash, nullptr},
-    {"endash", cmd_endash, nullptr},
-    {"embo", cmd_emboss, nullptr},
-    {"expand", cmd_expand, nullptr},
-    {"expnd", cmd_expand, nullptr},
-    {"emfblip", cmd_emfblip, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_f[] = {
-    {"f", cmd_f, nullptr},
-    {"fdecor", cmd_fdecor, nullptr},
-    {"fmodern", cmd_fmodern, nullptr},
-    {"fnil", cmd_fnil, nullptr},
-    {"fonttbl", cmd_fonttbl, "font table"},
-    {"froman", cmd_froman, nullptr},
-    {"fs", cmd_fs, nullptr},
-    {"fscript", cmd_fscript, nullptr},
-    {"fswiss", cmd_fswiss, nullptr},
-    {"ftech", cmd_ftech, nullptr},
-    {"field", cmd_field, nullptr},
-    {"footer", cmd_footer, nullptr},
-    {"footerf", cmd_footerf, nullptr},
-    {"footerl", cmd_footerl, nullptr},
-    {"footerr", cmd_footerr, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_h[] = {
-    {"highlight", cmd_highlight, nullptr},
-    {"header", cmd_header, nullptr},
-    {"headerf", cmd_headerf, nullptr},
-    {"headerl", cmd_headerl, nullptr},
-    {"headerr", cmd_headerr, nullptr},
-    {"hl", cmd_ignore, "hyperlink within object"},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_i[] = {
-    {"i", cmd_i, nullptr},
-    {"info", cmd_info, nullptr},
-    {"insrsid", nullptr, "Revision Mark (ignore)"},
-    {"intbl", cmd_intbl, nullptr},
-    {"impr", cmd_engrave, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_j[] = {
-    {"jpegblip", cmd_jpegblip, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_l[] = {
-    {"ldblquote", cmd_ldblquote, nullptr},
-    {"line", cmd_line, nullptr},
-    {"lquote", cmd_lquote, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_m[] = {
-    {"mac", cmd_mac, nullptr},
-    {"macpict", cmd_macpict, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_n[] = {
-    {"nosupersub", cmd_nosupersub, nullptr},
-    {"nonshppict", cmd_ignore, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_o[] = {
-    {"outl", cmd_outl, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_p[] = {
-    {"page", cmd_page, nullptr},
-    {"par", cmd_par, nullptr},
-    {"pc", cmd_pc, nullptr},
-    {"pca", cmd_pca, nullptr},
-    {"pich", cmd_pich, nullptr},
-    {"pict", cmd_pict, "picture"},
-    {"picprop", cmd_picprop, "picture properties"},
-    {"picw", cmd_picw, nullptr},
-    {"plain", cmd_plain, nullptr},
-    {"pngblip", cmd_pngblip, nullptr},
-    {"pnmetafile", cmd_pnmetafile, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_r[] = {
-    {"rdblquote", cmd_rdblquote, nullptr},
-    {"rquote", cmd_rquote, nullptr},
-    {"rtf", cmd_rtf, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_s[] = {
-    {"s", cmd_s, "style"},
-    {"sect", cmd_sect, "section break"},
-    {"scaps", cmd_scaps, nullptr},
-    {"super", cmd_super, nullptr},
-    {"sub", cmd_sub, nullptr},
-    {"shad", cmd_shad, nullptr},
-    {"strike", cmd_strike, nullptr},
-    {"striked", cmd_striked, nullptr},
-    {"strikedl", cmd_strikedl, nullptr},
-    {"stylesheet", cmd_ignore, "style sheet"},
-    {"shp", cmd_shp, "drawn shape"},
-    {"shppict", cmd_shppict, "shppict wrapper"},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_t[] = {
-    {"tab", cmd_tab, nullptr},
-    {"tc", cmd_tc, "TOC entry"},
-    {"tcn", cmd_tcn, "TOC entry"},
-    {"trowd", nullptr, "start new row in table"},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_u[] = {
-    {"u", cmd_u, nullptr},
-    {"ul", cmd_ul, nullptr},
-    {"up", cmd_up, nullptr},
-    {"uld", cmd_uld, nullptr},
-    {"uldash", cmd_uldash, nullptr},
-    {"uldashd", cmd_uldashd, nullptr},
-    {"uldashdd", cmd_uldashdd, nullptr},
-    {"uldb", cmd_uldb, nullptr},
-    {"ulnone", cmd_ulnone, nullptr},
-    {"ulth", cmd_ulth, nullptr},
-    {"ulthd", cmd_ulthd, nullptr},
-    {"ulthdash", cmd_ulthdash, nullptr},
-    {"ulw", cmd_ulw, nullptr},
-    {"ulwave", cmd_ulwave, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_v[] = {
-    {"v", nullptr, "Hidden Text"},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_w[] = {
-    {"wbmbitspixel", cmd_wbmbitspixel, nullptr},
-    {"wmetafile", cmd_wmetafile, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_x[] = {
-    {"xe", cmd_xe, "index entry"},
-    {nullptr, nullptr, nullptr},
-};
-const CommandEntry hashArray_other[] = {
-    {"*", cmd_maybe_ignore, nullptr},
-    {"-", cmd_optional_hyphen, "optional hyphen"},
-    {"_", cmd_nonbreaking_hyphen, "nonbreaking hyphen"},
-    {"~", cmd_nonbreaking_space, nullptr},
-    {nullptr, nullptr, nullptr},
-};
+using P = Personality;
 
-// Buckets by letter, a to z; g, k, q, y and z have none.
-const CommandEntry *const hash[26] = {
-    hashArray_a, hashArray_b, hashArray_c, hashArray_d, hashArray_e, hashArray_f,
-    nullptr,     hashArray_h, hashArray_i, hashArray_j, nullptr,     hashArray_l,
-    hashArray_m, hashArray_n, hashArray_o, hashArray_p, nullptr,     hashArray_r,
-    hashArray_s, hashArray_t, hashArray_u, hashArray_v, hashArray_w, hashArray_x,
-    nullptr,     nullptr,
+constexpr ControlWord accept(const char *name, const char *description = nullptr)
+{
+    return {name, Kind::Accept, 0, nullptr, nullptr, nullptr, description};
+}
+constexpr ControlWord skip(const char *name, const char *description = nullptr)
+{
+    return {name, Kind::Skip, 0, nullptr, nullptr, nullptr, description};
+}
+constexpr ControlWord toggle_row(const char *name, int attr)
+{
+    return {name, Kind::Toggle, attr, nullptr, nullptr, nullptr, nullptr};
+}
+constexpr ControlWord toggle_find(const char *name, int attr)
+{
+    return {name, Kind::ToggleFind, attr, nullptr, nullptr, nullptr, nullptr};
+}
+constexpr ControlWord attr(const char *name, int attr, const char *param = nullptr)
+{
+    return {name, Kind::Attr, attr, param, nullptr, nullptr, nullptr};
+}
+constexpr ControlWord symbol(const char *name, TagField tag, const char *description = nullptr)
+{
+    return {name, Kind::Symbol, 0, nullptr, tag, nullptr, description};
+}
+constexpr ControlWord line_break(const char *name, TagField tag)
+{
+    return {name, Kind::Break, 0, nullptr, tag, nullptr, nullptr};
+}
+constexpr ControlWord encoding(const char *name, const char *enc)
+{
+    return {name, Kind::Encoding, 0, enc, nullptr, nullptr, nullptr};
+}
+constexpr ControlWord picture_kind(const char *name, int kind)
+{
+    return {name, Kind::PictureKind, kind, nullptr, nullptr, nullptr, nullptr};
+}
+constexpr ControlWord picture_size(const char *name, int which)
+{
+    return {name, Kind::PictureSize, which, nullptr, nullptr, nullptr, nullptr};
+}
+constexpr ControlWord handler(const char *name, Handler h, const char *description = nullptr)
+{
+    return {name, Kind::Handler, 0, nullptr, nullptr, h, description};
+}
+
+// Sorted by name (byte order), for a binary search.
+constexpr ControlWord table[] = {
+    handler("*", cmd_maybe_ignore),
+    symbol("-", &P::chars_optional_hyphen, "optional hyphen"),
+    symbol("_", &P::chars_nonbreaking_hyphen, "nonbreaking hyphen"),
+    encoding("ansi", "CP1252"),
+    handler("ansicpg", cmd_ansicpg),
+    toggle_find("b", ATTR_BOLD),
+    accept("bin", "picture is binary"),
+    skip("blipuid"),
+    symbol("bullet", &P::chars_bullet),
+    toggle_row("caps", ATTR_CAPS),
+    handler("cb", cmd_cb),
+    accept("cbpat", "Paragraph Shading"),
+    accept("cellx", "Table Definitions"),
+    handler("cf", cmd_cf),
+    accept("cfpat"),
+    accept("cgrid"),
+    accept("charrsid", "Revision Mark (ignore)"),
+    accept("clbgbcross"),
+    accept("clbgbdiag"),
+    accept("clbgbkbdiag"),
+    accept("clbgbkcross"),
+    accept("clbgbkdcross"),
+    accept("clbgbkfdiag"),
+    accept("clbgbkhor"),
+    accept("clbgbkvert"),
+    accept("clbgdcross"),
+    accept("clbgfdiag"),
+    accept("clbghoriz"),
+    accept("clbgvert"),
+    accept("clbrdrb"),
+    accept("clbrdrl"),
+    accept("clbrdrr"),
+    accept("clbrdrt"),
+    accept("clcbpat"),
+    accept("clcfpat"),
+    accept("clmgf"),
+    accept("clmrg"),
+    accept("clshdng"),
+    handler("colortbl", cmd_colortbl, "color table"),
+    accept("cols", "columns (not implemented)"),
+    accept("column", "column break (not implemented)"),
+    accept("cs", "character style (not implemented)"),
+    handler("deff", cmd_deff, "Default Font"),
+    toggle_row("dn", ATTR_SUB),
+    handler("embo", cmd_emboss),
+    symbol("emdash", &P::chars_emdash),
+    picture_kind("emfblip", PICT_EMF),
+    symbol("endash", &P::chars_endash),
+    handler("expand", cmd_expand),
+    handler("expnd", cmd_expand),
+    handler("f", cmd_f),
+    attr("fdecor", ATTR_FONTFACE, "ZapfChancery"),
+    handler("field", cmd_field),
+    attr("fmodern", ATTR_FONTFACE, "Courier,Verdana"),
+    attr("fnil", ATTR_FONTFACE, "Times,TimesRoman,TimesNewRoman"),
+    handler("fonttbl", cmd_fonttbl, "font table"),
+    skip("footer"),
+    skip("footerf"),
+    skip("footerl"),
+    skip("footerr"),
+    attr("froman", ATTR_FONTFACE, "Times,Palatino"),
+    handler("fs", cmd_fs),
+    attr("fscript", ATTR_FONTFACE, "Cursive,ZapfChancery"),
+    attr("fswiss", ATTR_FONTFACE, "Helvetica,Arial"),
+    attr("ftech", ATTR_FONTFACE, "Symbol"),
+    skip("header"),
+    skip("headerf"),
+    skip("headerl"),
+    skip("headerr"),
+    handler("highlight", cmd_highlight),
+    skip("hl", "hyperlink within object"),
+    toggle_find("i", ATTR_ITALIC),
+    handler("impr", cmd_engrave),
+    handler("info", cmd_info),
+    accept("insrsid", "Revision Mark (ignore)"),
+    handler("intbl", cmd_intbl),
+    picture_kind("jpegblip", PICT_JPEG),
+    symbol("ldblquote", &P::chars_left_dbl_quote),
+    line_break("line", &P::line_break),
+    symbol("lquote", &P::chars_left_quote),
+    encoding("mac", "MAC"),
+    picture_kind("macpict", PICT_MAC),
+    skip("nonshppict"),
+    handler("nosupersub", cmd_nosupersub),
+    toggle_row("outl", ATTR_OUTLINE),
+    line_break("page", &P::page_break),
+    line_break("par", &P::line_break),
+    encoding("pc", "CP437"),
+    encoding("pca", "CP850"),
+    picture_size("pich", PICTURE_HEIGHT),
+    skip("picprop", "picture properties"),
+    handler("pict", cmd_pict, "picture"),
+    picture_size("picw", PICTURE_WIDTH),
+    handler("plain", cmd_plain),
+    picture_kind("pngblip", PICT_PNG),
+    picture_kind("pnmetafile", PICT_PM),
+    symbol("rdblquote", &P::chars_right_dbl_quote),
+    symbol("rquote", &P::chars_right_quote),
+    accept("rtf"),
+    accept("s", "style"),
+    toggle_row("scaps", ATTR_SMALLCAPS),
+    handler("sect", cmd_sect, "section break"),
+    toggle_row("shad", ATTR_SHADOW),
+    handler("shp", cmd_shp, "drawn shape"),
+    accept("shppict", "shppict wrapper"),
+    toggle_row("strike", ATTR_STRIKE),
+    toggle_row("striked", ATTR_DBL_STRIKE),
+    toggle_row("strikedl", ATTR_DBL_STRIKE),
+    skip("stylesheet", "style sheet"),
+    toggle_row("sub", ATTR_SUB),
+    toggle_row("super", ATTR_SUPER),
+    handler("tab", cmd_tab),
+    handler("tc", cmd_tc, "TOC entry"),
+    handler("tcn", cmd_tcn, "TOC entry"),
+    accept("trowd", "start new row in table"),
+    handler("u", cmd_u),
+    handler("ul", cmd_ul),
+    attr("uld", ATTR_DOT_UL),
+    attr("uldash", ATTR_DASH_UL),
+    attr("uldashd", ATTR_DOT_DASH_UL),
+    attr("uldashdd", ATTR_2DOT_DASH_UL),
+    attr("uldb", ATTR_DOUBLE_UL),
+    handler("ulnone", cmd_ulnone),
+    attr("ulth", ATTR_THICK_UL),
+    attr("ulthd", ATTR_THICK_UL),
+    attr("ulthdash", ATTR_THICK_UL),
+    attr("ulw", ATTR_WORD_UL),
+    attr("ulwave", ATTR_WAVE_UL),
+    toggle_row("up", ATTR_SUPER),
+    accept("v", "Hidden Text"),
+    picture_size("wbmbitspixel", PICTURE_BITS_PER_PIXEL),
+    handler("wmetafile", cmd_wmetafile),
+    handler("xe", cmd_xe, "index entry"),
+    symbol("~", &P::chars_nonbreaking_space),
 };
+constexpr size_t table_size = sizeof table / sizeof table[0];
+
+constexpr bool sorted()
+{
+    for (size_t i = 1; i < table_size; i++) {
+        const char *a = table[i - 1].name, *b = table[i].name;
+        while (*a && *a == *b)
+            a++, b++;
+        if (static_cast<unsigned char>(*a) >= static_cast<unsigned char>(*b))
+            return false;
+    }
+    return true;
+}
+static_assert(sorted(), "the control-word table is sorted by name");
+
+// Letters no control word of the table begins with.
+bool letter_without_words(int first)
+{
+    return first == 'g' || first == 'k' || first == 'q' || first == 'y' || first == 'z';
+}
+
+// Where the rows of each first byte begin in the table: rows of byte b are
+// first_row[b] to first_row[b + 1].
+struct FirstRows {
+    unsigned short at[257];
+    constexpr FirstRows() : at()
+    {
+        size_t row = 0;
+        for (int b = 0; b < 256; b++) {
+            at[b] = static_cast<unsigned short>(row);
+            while (row < table_size && static_cast<unsigned char>(table[row].name[0]) == b)
+                row++;
+        }
+        at[256] = static_cast<unsigned short>(row);
+    }
+};
+constexpr FirstRows first_rows;
+
+const ControlWord *lookup(const char *name, size_t len)
+{
+    if (len == 0)
+        return nullptr;
+    unsigned char b = static_cast<unsigned char>(name[0]);
+    for (size_t i = first_rows.at[b]; i < first_rows.at[b + 1]; i++) {
+        const char *row = table[i].name;
+        if (strncmp(row, name, len) == 0 && row[len] == 0)
+            return &table[i];
+    }
+    return nullptr;
+}
 
 // The control word as written, for the debug notices; a word of the
 // document, so it goes through the personality's translation.
-void unfamiliar(const char *word, const char *suffix)
+void unfamiliar(Conversion &c, const char *word, const char *suffix)
 {
-    if (!debug_mode)
+    if (!c.opt.debug)
         return;
-    TAG(comment_begin);
-    out_puts("Unfamiliar RTF command: ");
-    comment_text(word);
-    out_puts(suffix);
-    TAG(comment_end);
+    tag(c, &P::comment_begin);
+    c.out.puts("Unfamiliar RTF command: ");
+    comment_text(c, word);
+    c.out.puts(suffix);
+    tag(c, &P::comment_end);
 }
 
 }  // namespace
 
 // The name runs up to the first digit or '-' after its first character;
-// from there on is the numeric parameter.  The bucket is chosen without
-// regard to case, but names are compared exactly.
-const CommandEntry *find_command(const char *word, int *has_param, int *param)
+// from there on is the numeric parameter.  Names are compared exactly.
+const ControlWord *find_command(Conversion &c, const char *word, int *has_param, int *param)
 {
     *has_param = 0;
-    size_t name_len = 1;
-    if (word[0] == 0)
-        name_len = 0;
+    size_t name_len = word[0] ? 1 : 0;
     while (word[0] && word[name_len] && !isdigit(static_cast<unsigned char>(word[name_len])) &&
            word[name_len] != '-')
         name_len++;
@@ -254,82 +274,86 @@ const CommandEntry *find_command(const char *word, int *has_param, int *param)
         *has_param = 1;
         *param = parse_int(word + name_len);
     }
-    int first = tolower(static_cast<unsigned char>(word[0]));
-    const CommandEntry *bucket;
-    if (first >= 'a' && first <= 'z') {
-        bucket = hash[first - 'a'];
-        if (bucket == nullptr) {
-            unfamiliar(word, " (HashIndex not found)");
-            return nullptr;
-        }
-    } else {
-        bucket = hashArray_other;
+    if (letter_without_words(tolower(static_cast<unsigned char>(word[0])))) {
+        unfamiliar(c, word, " (HashIndex not found)");
+        return nullptr;
     }
-    for (const CommandEntry *e = bucket; e->keyword; e++)
-        if (strlen(e->keyword) == name_len && memcmp(e->keyword, word, name_len) == 0)
-            return e;
-    unfamiliar(word, "");
-    return nullptr;
+    const ControlWord *row = lookup(word, name_len);
+    if (row == nullptr)
+        unfamiliar(c, word, "");
+    return row;
 }
 
-int cmd_maybe_ignore(Word w, int, char, int)
+Next run_command(Conversion &c, const ControlWord &row, const Invocation &w)
 {
-    Word next = word_next(w);
+    switch (row.kind) {
+    case Kind::Accept: return Next::Go;
+    case Kind::Skip: return Next::SkipGroup;
+    case Kind::Toggle: return toggle(c, row.arg, false, w);
+    case Kind::ToggleFind: return toggle(c, row.arg, true, w);
+    case Kind::Attr: return open_attr(c, row.arg, row.text);
+    case Kind::Symbol: return write_symbol(c, row.tag);
+    case Kind::Break: return write_break(c, row.tag);
+    case Kind::Encoding:
+        c.fonts.default_encoding = row.text;
+        return Next::Go;
+    case Kind::PictureKind:
+        c.pictures.type = static_cast<PictureType>(row.arg);
+        return Next::Go;
+    case Kind::PictureSize:
+        set_picture_size(c, row.arg, w);
+        return Next::Go;
+    case Kind::Handler: return row.handler(c, w);
+    }
+    return Next::Go;
+}
+
+// \* marks a destination that a reader may skip when it does not know the
+// control word after it.
+Next cmd_maybe_ignore(Conversion &c, const Invocation &w)
+{
+    Word next = c.tree.next(w.word);
     if (next == NO_WORD)
-        return 1;
-    const char *s = word_string(next);
+        return Next::SkipGroup;
+    const char *s = c.tree.string(next);
     if (s == nullptr || s[0] != '\\')
-        return 1;
+        return Next::SkipGroup;
     int has_param = 0, param = 0;
-    return find_command(s + 1, &has_param, &param) ? 0 : 1;
+    return find_command(c, s + 1, &has_param, &param) ? Next::Go : Next::SkipGroup;
 }
 
 // A Unicode character.  When it is written, the walker skips the fallback
 // that follows it (as many characters as \ucN says, one by default).
-int cmd_u(Word, int, char, int param)
+Next cmd_u(Conversion &c, const Invocation &w)
 {
-    const char *alias = get_alias(op, param);
+    const char *alias = c.p.alias(w.param);
     if (alias) {
-        starting_body();
-        starting_text();
-        out_puts(alias);
-        unicode_fallback = unicode_skip_count;
-        return 0;
+        starting_body(c);
+        starting_text(c);
+        c.out.puts(alias);
+        c.walk.unicode_fallback = c.walk.unicode_skip_count;
+        return Next::Go;
     }
-    if (op->unisymbol_print == nullptr)
-        return 0;
-    long cp = param < 0 ? param + 65536L : param;
+    if (c.p.unisymbol_print == nullptr)
+        return Next::Go;
+    long cp = w.param < 0 ? w.param + 65536L : w.param;
     char num[24];
     format_long(cp, num);
-    starting_body();
-    starting_text();
-    TAG1(unisymbol_print, num);
-    unicode_fallback = unicode_skip_count;
-    return 0;
+    starting_body(c);
+    starting_text(c);
+    tag1(c, &P::unisymbol_print, num);
+    c.walk.unicode_fallback = c.walk.unicode_skip_count;
+    return Next::Go;
 }
 
-// Destinations left out of the output whole.
-int cmd_ignore(Word, int, char, int) { return 1; }
-int cmd_header(Word, int, char, int) { return 1; }
-int cmd_headerf(Word, int, char, int) { return 1; }
-int cmd_headerl(Word, int, char, int) { return 1; }
-int cmd_headerr(Word, int, char, int) { return 1; }
-int cmd_footer(Word, int, char, int) { return 1; }
-int cmd_footerf(Word, int, char, int) { return 1; }
-int cmd_footerl(Word, int, char, int) { return 1; }
-int cmd_footerr(Word, int, char, int) { return 1; }
-
-// Words accepted without effect: the walk goes on with what follows them.
-int cmd_rtf(Word, int, char, int) { return 0; }
-int cmd_s(Word, int, char, int) { return 0; }
-int cmd_shppict(Word, int, char, int) { return 0; }
-
-int cmd_shp(Word, int, char, int)
+Next cmd_shp(Conversion &c, const Invocation &)
 {
-    if (op->comment_begin) {
-        TAG(comment_begin);
-        out_puts("Drawn Shape (ignored-not implemented yet)");
-        TAG(comment_end);
+    if (c.p.comment_begin) {
+        tag(c, &P::comment_begin);
+        c.out.puts("Drawn Shape (ignored-not implemented yet)");
+        tag(c, &P::comment_end);
     }
-    return 0;
+    return Next::Go;
 }
+
+}  // namespace trovix

@@ -8,26 +8,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "error.h"
 #include "internal.h"
-#include "util.h"
 
-int EndNoteCitations = 0;
+namespace trovix {
 
 namespace {
 
-bool is_space_word(Word w)
+using P = Personality;
+
+bool is_space_word(const WordTree &t, Word w)
 {
-    const char *s = word_string(w);
+    const char *s = t.string(w);
     return s && s[0] == ' ' && s[1] == 0;
 }
 
-Word skip_spaces(Word w)
+Word skip_spaces(const WordTree &t, Word w)
 {
-    while (w != NO_WORD && is_space_word(w))
-        w = word_next(w);
+    while (w != NO_WORD && is_space_word(t, w))
+        w = t.next(w);
     return w;
 }
 
@@ -37,15 +36,15 @@ Word skip_spaces(Word w)
 // hidden behind such bytes ("\xffjavascript:") would otherwise reach the
 // reader whole.  Of what is written, spaces and DEL do not count, nor the
 // quotation marks in front of the target (browsers drop such characters
-// around a URL, or pass over them).  Only a
-// relative reference, an anchor and the schemes below are links; every
-// other target is converted through the field's result.
-bool allowed_link(const std::string &target)
+// around a URL, or pass over them).  Only a relative reference, an anchor
+// and the schemes below are links; every other target is converted through
+// the field's result.
+bool allowed_link(Conversion &c, const std::string &target)
 {
     std::string seen;
-    for (char c : target) {
-        int ch = static_cast<signed char>(c);
-        if (ch <= 0x20 || ch >= 0x7f || op_translate_char(op, "CP1252", ch) == nullptr)
+    for (char ch8 : target) {
+        int ch = static_cast<signed char>(ch8);
+        if (ch <= 0x20 || ch >= 0x7f || c.tr.translate_char("CP1252", ch) == nullptr)
             continue;
         if (seen.empty() && ch == '"')
             continue;
@@ -76,42 +75,42 @@ bool allowed_link(const std::string &target)
 
 // The target keeps its own quotation marks; what lies between them is
 // document text and goes through the personality's translation.
-void write_link_target(const std::string &target)
+void write_link_target(Conversion &c, const std::string &target)
 {
     size_t n = target.size();
     if (n >= 2 && target[0] == '"' && target[n - 1] == '"') {
-        out_putc('"');
-        print_translated_text(target.substr(1, n - 2).c_str());
-        out_putc('"');
+        c.out.putc('"');
+        print_translated_text(c, target.substr(1, n - 2).c_str());
+        c.out.putc('"');
     } else {
-        print_translated_text(target.c_str());
+        print_translated_text(c, target.c_str());
     }
 }
 
-void symbol_field(Word r)
+void symbol_field(Conversion &c, Word r)
 {
-    Word n = skip_spaces(word_next(r));
+    Word n = skip_spaces(c.tree, c.tree.next(r));
     if (n == NO_WORD)
         return;
-    const char *s = word_string(n);
+    const char *s = c.tree.string(n);
     if (s == nullptr)
         return;
     int code = atoi(s);
-    const char *t = op_translate_char(op, "SYMBOL", code);
+    const char *t = c.tr.translate_char("SYMBOL", code);
     if (t) {
-        starting_body();
-        starting_text();
-        out_puts(t);
+        starting_body(c);
+        starting_text(c);
+        c.out.puts(t);
     } else {
-        fprintf(stderr, "trovix: Error in translation SYMBOL character %d\n", code);
+        c.diag.printf("trovix: Error in translation SYMBOL character %d\n", code);
     }
 }
 
 // The first group among w and the words after it.
-Word first_group_from(Word w)
+Word first_group_from(const WordTree &t, Word w)
 {
-    while (w != NO_WORD && !word_is_group(w))
-        w = word_next(w);
+    while (w != NO_WORD && !t.is_group(w))
+        w = t.next(w);
     return w;
 }
 
@@ -119,41 +118,42 @@ Word first_group_from(Word w)
 // field is decided, -1 to go on with the next \fldinst.  A dry test writes
 // and changes nothing; its result only tells whether the field would be
 // decided here.
-int instruction_test(Word g, bool dry)
+int instruction_test(Conversion &c, Word g, bool dry)
 {
-    Word f = word_child(g);
+    const WordTree &t = c.tree;
+    Word f = t.child(g);
     for (;;) {
-        if (f == NO_WORD || word_is_group(f))
+        if (f == NO_WORD || t.is_group(f))
             return 0;
-        const char *fs = word_string(f);
+        const char *fs = t.string(f);
         if (!strcmp(fs, "EN.CITE")) {
             if (!dry)
-                EndNoteCitations = 1;
+                c.fields.end_note_citations = 1;
             return 0;
         }
-        if (strcmp(fs, "HYPERLINK") != 0 || EndNoteCitations)
+        if (strcmp(fs, "HYPERLINK") != 0 || c.fields.end_note_citations)
             return 0;
-        Word after = word_next(f);
+        Word after = t.next(f);
         if (after == NO_WORD)
             return -1;
-        Word u = skip_spaces(after);
+        Word u = skip_spaces(t, after);
         if (u == NO_WORD) {
             f = after;  // only spaces follow: tested again, which ends the field
             continue;
         }
-        const char *us = word_string(u);
+        const char *us = t.string(u);
         if (us == nullptr)
             return 0;  // a group where the target belongs: the result is shown instead
         if (dry)
             return 1;
         std::string target = us;
-        if (!allowed_link(target))
+        if (!allowed_link(c, target))
             return 0;
-        starting_body();
-        starting_text();
-        TAG(hyperlink_begin);
-        write_link_target(target);
-        TAG(hyperlink_end);
+        starting_body(c);
+        starting_text(c);
+        tag(c, &P::hyperlink_begin);
+        write_link_target(c, target);
+        tag(c, &P::hyperlink_end);
         return 1;
     }
 }
@@ -161,36 +161,37 @@ int instruction_test(Word g, bool dry)
 // The \fldinst words of an instruction group whose first word is e (\*).
 // Returns 0 or 1 when one of them decides the field, -1 to go on.  A dry
 // run also returns 0 as soon as a SYMBOL instruction would write.
-int instructions(Word e, bool dry)
+int instructions(Conversion &c, Word e, bool dry)
 {
+    const WordTree &t = c.tree;
     // The first group at or after `scanned_from` is `found` (NO_WORD: none):
     // the words up to it are searched once for all the \fldinst before it.
     Word scanned_from = NO_WORD;
     Word found = NO_WORD;
-    for (Word i = word_next(e); i != NO_WORD; i = word_next(i)) {
-        const char *is = word_string(i);
+    for (Word i = t.next(e); i != NO_WORD; i = t.next(i)) {
+        const char *is = t.string(i);
         if (is == nullptr || strcmp(is, "\\fldinst") != 0)
             continue;
-        Word r = word_next(i);
+        Word r = t.next(i);
         if (r == NO_WORD)
             continue;
-        const char *rs = word_string(r);
+        const char *rs = t.string(r);
         if (rs && !strcmp(rs, "SYMBOL")) {
             if (dry)
                 return 0;
-            symbol_field(r);
+            symbol_field(c, r);
         }
         Word g;
         if (scanned_from != NO_WORD && r >= scanned_from && (found == NO_WORD || r <= found)) {
             g = found;
         } else {
-            g = first_group_from(r);
+            g = first_group_from(t, r);
             scanned_from = r;
             found = g;
         }
         if (g == NO_WORD)
             continue;
-        int result = instruction_test(g, dry);
+        int result = instruction_test(c, g, dry);
         if (result >= 0)
             return result;
     }
@@ -199,19 +200,20 @@ int instructions(Word e, bool dry)
 
 // One group among the words of a field: 0 or 1 when it decides the field,
 // -1 to go on with the next group.
-int field_group(Word g, bool dry)
+int field_group(Conversion &c, Word g, bool dry)
 {
-    Word e = word_child(g);
+    const WordTree &t = c.tree;
+    Word e = t.child(g);
     if (e == NO_WORD)
         return -1;
-    if (word_is_group(e))
+    if (t.is_group(e))
         return 1;
-    const char *es = word_string(e);
+    const char *es = t.string(e);
     if (!strcmp(es, "\\fldrslt"))
         return 0;
     if (strcmp(es, "\\*") != 0)
         return -1;
-    return instructions(e, dry);
+    return instructions(c, e, dry);
 }
 
 // A \field handled with result 0 lets the walk go on, and the next \field
@@ -220,17 +222,7 @@ int field_group(Word g, bool dry)
 // product, the groups after the first \field of a group are listed once,
 // each marked with whether it can write anything or decide the field; the
 // others are passed over.  One list per walk depth; a list belongs to one
-// group of one tree, and to the EndNote state it was made under.
-struct FieldGroups {
-    uint32_t tree = 0;
-    int endnote = 0;
-    Word from = NO_WORD;  // the \field word the list starts after
-    Word last = NO_WORD;  // the last word of the group
-    std::vector<Word> groups;
-    std::vector<uint32_t> next_live;  // first group at or after i that can act
-};
-std::vector<FieldGroups> &field_lists = *new std::vector<FieldGroups>;
-
+// group, and to the EndNote state it was made under.
 size_t first_group_after(const FieldGroups &l, Word w)
 {
     return static_cast<size_t>(std::upper_bound(l.groups.begin(), l.groups.end(), w) -
@@ -238,108 +230,90 @@ size_t first_group_after(const FieldGroups &l, Word w)
 }
 
 // Whether w is a word of the listed group, after the list's start.
-bool covers(const FieldGroups &l, Word w)
+bool covers(const Conversion &c, const FieldGroups &l, Word w)
 {
-    if (l.from == NO_WORD || l.tree != word_tree_id() || l.endnote != EndNoteCitations ||
-        w < l.from || w > l.last)
+    if (l.from == NO_WORD || l.endnote != c.fields.end_note_citations || w < l.from || w > l.last)
         return false;
     size_t i = first_group_after(l, w);
     if (i == 0)
         return true;
-    Word before = l.groups[i - 1];
-    Word after_it = word_next(before);
+    Word after_it = c.tree.next(l.groups[i - 1]);
     return after_it != NO_WORD && w >= after_it;  // not inside that group
 }
 
-void list_groups(FieldGroups &l, Word w)
+void list_groups(Conversion &c, FieldGroups &l, Word w)
 {
-    l.tree = word_tree_id();
-    l.endnote = EndNoteCitations;
+    l.endnote = c.fields.end_note_citations;
     l.from = w;
     l.last = w;
     l.groups.clear();
-    for (Word g = word_next(w); g != NO_WORD; g = word_next(g)) {
+    for (Word g = c.tree.next(w); g != NO_WORD; g = c.tree.next(g)) {
         l.last = g;
-        if (word_is_group(g))
+        if (c.tree.is_group(g))
             l.groups.push_back(g);
     }
     size_t n = l.groups.size();
     l.next_live.assign(n + 1, static_cast<uint32_t>(n));
     for (size_t i = n; i-- > 0;)
-        l.next_live[i] = field_group(l.groups[i], true) >= 0 ? static_cast<uint32_t>(i)
-                                                              : l.next_live[i + 1];
+        l.next_live[i] = field_group(c, l.groups[i], true) >= 0 ? static_cast<uint32_t>(i)
+                                                                 : l.next_live[i + 1];
+}
+
+void entry_comments(Conversion &c, Word w, const char *label)
+{
+    if (!c.opt.debug)
+        return;
+    for (Word g = w; g != NO_WORD; g = c.tree.next(g)) {
+        if (!c.tree.is_group(g))
+            continue;
+        Word first = c.tree.child(g);
+        if (first == NO_WORD || c.tree.is_group(first))
+            continue;
+        tag(c, &P::comment_begin);
+        c.out.puts(label);
+        comment_text(c, c.tree.string(first));
+        c.out.putc(' ');
+        tag(c, &P::comment_end);
+    }
 }
 
 }  // namespace
 
-int cmd_field(Word w, int, char, int)
+Next cmd_field(Conversion &c, const Invocation &w)
 {
-    CHECK_PARAM_NOT_NULL("libtrovix/convert/fields", w);
-    maybeopeniconv();
-    size_t depth = walk_depth > 0 ? static_cast<size_t>(walk_depth) : 0;
-    if (field_lists.size() <= depth)
-        field_lists.resize(depth + 1);
-    FieldGroups &l = field_lists[depth];
-    if (!covers(l, w))
-        list_groups(l, w);
+    maybeopeniconv(c);
+    size_t depth = c.walk.depth > 0 ? static_cast<size_t>(c.walk.depth) : 0;
+    std::vector<FieldGroups> &lists = c.fields.lists;
+    if (lists.size() <= depth)
+        lists.resize(depth + 1);
+    FieldGroups &l = lists[depth];
+    if (!covers(c, l, w.word))
+        list_groups(c, l, w.word);
     size_t n = l.groups.size();
-    for (size_t i = l.next_live[first_group_after(l, w)]; i < n; i = l.next_live[i + 1]) {
-        int result = field_group(l.groups[i], false);
+    for (size_t i = l.next_live[first_group_after(l, w.word)]; i < n; i = l.next_live[i + 1]) {
+        int result = field_group(c, l.groups[i], false);
         if (result >= 0)
-            return result;
+            return result == 0 ? Next::Go : Next::SkipGroup;
     }
-    return 1;
+    return Next::SkipGroup;
 }
 
-static void entry_comments(Word w, const char *label)
+Next cmd_xe(Conversion &c, const Invocation &w)
 {
-    CHECK_PARAM_NOT_NULL("libtrovix/convert/fields", w);
-    if (!debug_mode)
-        return;
-    for (Word g = w; g != NO_WORD; g = word_next(g)) {
-        if (!word_is_group(g))
-            continue;
-        Word first = word_child(g);
-        if (first == NO_WORD || word_is_group(first))
-            continue;
-        TAG(comment_begin);
-        out_puts(label);
-        comment_text(word_string(first));
-        out_putc(' ');
-        TAG(comment_end);
-    }
+    entry_comments(c, w.word, "index entry word: ");
+    return Next::SkipGroup;
 }
 
-void process_index_entry(Word w)
+Next cmd_tc(Conversion &c, const Invocation &w)
 {
-    entry_comments(w, "index entry word: ");
+    entry_comments(c, w.word, "toc page# entry word: ");
+    return Next::SkipGroup;
 }
 
-void process_toc_entry(Word w, int include_page_num)
+Next cmd_tcn(Conversion &c, const Invocation &w)
 {
-    entry_comments(w, include_page_num ? "toc page# entry word: " : "toc no page# entry word: ");
+    entry_comments(c, w.word, "toc no page# entry word: ");
+    return Next::SkipGroup;
 }
 
-int cmd_xe(Word w, int, char, int)
-{
-    process_index_entry(w);
-    return 1;
-}
-
-int cmd_tc(Word w, int, char, int)
-{
-    process_toc_entry(w, 1);
-    return 1;
-}
-
-int cmd_tcn(Word w, int, char, int)
-{
-    process_toc_entry(w, 0);
-    return 1;
-}
-
-void fields_reset()
-{
-    EndNoteCitations = 0;
-    field_lists.clear();
-}
+}  // namespace trovix

@@ -1,34 +1,19 @@
 // The font table and the code pages: \ansi, \ansicpg, \pc, \pca and \mac in
 // the document header and \fcharset or \cpg per font give the encoding of
 // the document's 8-bit text; \fN switches font and encoding.
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <unordered_map>
 
-#include "error.h"
 #include "internal.h"
-#include "malloc.h"
-#include "util.h"
 
-FontEntry font_table[MAX_FONTS];
-int total_fonts = 0;
-const char *default_encoding = "CP1252";
-my_iconv_t desc = {reinterpret_cast<iconv_t>(-1), nullptr};
-static char empty_encoding[1] = "";
-char *current_encoding = empty_encoding;
-
-// Where each font number first occurs in font_table: \f and the default
-// font use the first entry of a number, and a table of thousands of fonts
-// is not searched entry by entry for every \f of the document.
-static std::unordered_map<int, int> &font_index = *new std::unordered_map<int, int>;
-
-static int had_ansicpg = 0;
-static int default_font_number = 0;
+namespace trovix {
 
 namespace {
+
+using P = Personality;
 
 struct CodePage {
     int number;
@@ -82,6 +67,120 @@ const char *strcasestr_bounded(const char *text, const char *pattern)
     return nullptr;
 }
 
+// A font name is document text: as a tag argument it goes through the
+// personality's translation like any other text of the document.
+std::string translated_font_name(Conversion &c, const char *name)
+{
+    std::string out;
+    translate_text(c, name, out);
+    return out;
+}
+
+// One entry {\fN ... name;} of the table: its number, name and encoding.
+struct FontDefinition {
+    int number;
+    std::string name;
+    const char *encoding = nullptr;
+};
+
+FontDefinition read_font(Conversion &c, Word e)
+{
+    const WordTree &t = c.tree;
+    FontDefinition d;
+    d.number = atoi(t.string(e) + 2);
+    int charset_cp = -1, cpg = -1;
+    for (Word f = t.next(e); f != NO_WORD; f = t.next(f)) {
+        const char *fs = t.string(f);
+        if (fs == nullptr)
+            continue;
+        if (fs[0] != '\\') {
+            size_t flen = t.length(f);
+            if (d.name.size() + flen > 511) {
+                c.diag.text("Invalid font table entry\n");
+                d.name.clear();
+            } else {
+                d.name.append(fs, flen);
+            }
+            continue;
+        }
+        size_t letters = 0;
+        while (isalpha(static_cast<unsigned char>(fs[1 + letters])))
+            letters++;
+        if (letters >= 50)
+            continue;
+        char after = fs[1 + letters];
+        if (!isdigit(static_cast<unsigned char>(after)) && after != '-')
+            continue;
+        int value = atoi(fs + 1 + letters);
+        if (letters == 8 && strncmp(fs + 1, "fcharset", 8) == 0)
+            charset_cp = charset_to_codepage(value);
+        else if (letters == 3 && strncmp(fs + 1, "cpg", 3) == 0)
+            cpg = value;
+    }
+    size_t semi = d.name.find(';');
+    if (semi != std::string::npos)
+        d.name.resize(semi);
+    if (cpg != -1)
+        d.encoding = cptoencoding(cpg);
+    else if (charset_cp != -1)
+        d.encoding = cptoencoding(charset_cp);
+    else if (strcasestr_bounded(d.name.c_str(), "symbol"))
+        d.encoding = "SYMBOL";
+    if (strcasecmp(d.name.c_str(), "symbol") == 0)
+        d.encoding = "SYMBOL";
+    return d;
+}
+
+void dump_fonts(Conversion &c)
+{
+    tag(c, &P::comment_begin);
+    c.out.puts("font table dump: \n");
+    for (const FontEntry &f : c.fonts.table) {
+        c.out.printf(" font %d = ", f.number);
+        comment_text(c, f.name.c_str());
+        c.out.printf(" encoding = %s\n", f.encoding ? f.encoding : "(none)");
+    }
+    tag(c, &P::comment_end);
+}
+
+void process_font_table(Conversion &c, Word w)
+{
+    const WordTree &t = c.tree;
+    FontState &fonts = c.fonts;
+    tag(c, &P::fonttable_begin);
+    for (Word g = w; g != NO_WORD; g = t.next(g)) {
+        if (!t.is_group(g))
+            continue;
+        Word e = t.child(g);
+        if (e == NO_WORD)
+            continue;
+        if (t.is_group(e))
+            return;  // a malformed table ends here
+        if (strncmp(t.string(e), "\\f", 2) != 0)
+            continue;
+        FontDefinition d = read_font(c, e);
+        std::string num;
+        if (assemble_string(c.p.fonttable_fontnr, d.number, c.alloc, num))
+            c.out.puts(num.c_str());
+        tag1(c, &P::fonttable_fontname, translated_font_name(c, d.name.c_str()).c_str());
+        // The table has a fixed size: further entries are written but not kept.
+        if (fonts.table.size() < FontState::max_fonts) {
+            c.alloc.add(d.name.size() + 1);
+            fonts.index.emplace(d.number, static_cast<int>(fonts.table.size()));
+            fonts.table.push_back(FontEntry{d.number, std::move(d.name), d.encoding});
+        }
+    }
+    tag(c, &P::fonttable_end);
+    if (!fonts.table.empty() && !fonts.had_ansicpg) {
+        const FontEntry *def = lookup_font(c, fonts.default_font_number);
+        if (def && def->encoding && def->encoding[0])
+            fonts.default_encoding = def->encoding;
+    }
+    write_comment(c, "font table contains %d fonts total", static_cast<int>(fonts.table.size()));
+    if (c.opt.debug)
+        dump_fonts(c);
+}
+
 }  // namespace
 
 const char *cptoencoding(int codepage)
@@ -92,216 +191,64 @@ const char *cptoencoding(int codepage)
     return "CP1252";
 }
 
-unsigned encoding_generation = 1;
-
-void set_current_encoding(const char *encoding)
+void set_current_encoding(Conversion &c, const char *encoding)
 {
-    encoding_generation++;
-    if (current_encoding && current_encoding[0])
-        my_free(current_encoding);
-    current_encoding = my_strdup(encoding);
+    c.fonts.encoding_generation++;
+    c.alloc.add(strlen(encoding) + 1);
+    c.fonts.current_encoding = encoding;
 }
 
-int cmd_ansi(Word, int, char, int)
+Next cmd_ansicpg(Conversion &c, const Invocation &w)
 {
-    default_encoding = "CP1252";
-    return 0;
+    c.fonts.default_encoding = cptoencoding(w.param);
+    c.fonts.had_ansicpg = true;
+    return Next::Go;
 }
 
-int cmd_ansicpg(Word, int, char, int param)
+Next cmd_deff(Conversion &c, const Invocation &w)
 {
-    default_encoding = cptoencoding(param);
-    had_ansicpg = 1;
-    return 0;
+    if (w.has_param)
+        c.fonts.default_font_number = w.param;
+    return Next::Go;
 }
 
-int cmd_pc(Word, int, char, int)
+Next cmd_fonttbl(Conversion &c, const Invocation &w)
 {
-    default_encoding = "CP437";
-    return 0;
-}
-
-int cmd_pca(Word, int, char, int)
-{
-    default_encoding = "CP850";
-    return 0;
-}
-
-int cmd_mac(Word, int, char, int)
-{
-    default_encoding = "MAC";
-    return 0;
-}
-
-int cmd_deff(Word, int, char has_param, int param)
-{
-    if (has_param)
-        default_font_number = param;
-    return 0;
-}
-
-int cmd_fonttbl(Word w, int, char, int)
-{
-    Word next = word_next(w);
+    Word next = c.tree.next(w.word);
     if (next != NO_WORD)
-        process_font_table(next);
-    return 1;
+        process_font_table(c, next);
+    return Next::SkipGroup;
 }
 
-FontEntry *lookup_font(int number)
+const FontEntry *lookup_font(const Conversion &c, int number)
 {
-    auto it = font_index.find(number);
-    return it == font_index.end() ? nullptr : &font_table[it->second];
+    auto it = c.fonts.index.find(number);
+    return it == c.fonts.index.end() ? nullptr : &c.fonts.table[static_cast<size_t>(it->second)];
 }
 
-const char *lookup_fontname(int number)
+Next cmd_f(Conversion &c, const Invocation &w)
 {
-    FontEntry *f = lookup_font(number);
-    return f ? f->name : nullptr;
-}
-
-// A font name is document text: as a tag argument it goes through the
-// personality's translation like any other text of the document.
-static std::string translated_font_name(const char *name)
-{
-    std::string out;
-    translate_text(name, out);
-    return out;
-}
-
-void process_font_table(Word w)
-{
-    CHECK_PARAM_NOT_NULL("libtrovix/convert/fonts", w);
-    TAG(fonttable_begin);
-    for (Word g = w; g != NO_WORD; g = word_next(g)) {
-        if (!word_is_group(g))
-            continue;
-        Word e = word_child(g);
-        if (e == NO_WORD)
-            continue;
-        if (word_is_group(e))
-            return;  // a malformed table ends here
-        const char *es = word_string(e);
-        if (strncmp(es, "\\f", 2) != 0)
-            continue;
-        int number = atoi(es + 2);
-        std::string name;
-        int charset_cp = -1, cpg = -1;
-        for (Word f = word_next(e); f != NO_WORD; f = word_next(f)) {
-            const char *fs = word_string(f);
-            if (fs == nullptr)
-                continue;
-            if (fs[0] != '\\') {
-                size_t flen = word_length(f);
-                if (name.size() + flen > 511) {
-                    fprintf(stderr, "Invalid font table entry\n");
-                    name.clear();
-                } else {
-                    name.append(fs, flen);
-                }
-                continue;
-            }
-            size_t letters = 0;
-            while (isalpha(static_cast<unsigned char>(fs[1 + letters])))
-                letters++;
-            if (letters >= 50)
-                continue;
-            char after = fs[1 + letters];
-            if (!isdigit(static_cast<unsigned char>(after)) && after != '-')
-                continue;
-            int value = atoi(fs + 1 + letters);
-            if (letters == 8 && strncmp(fs + 1, "fcharset", 8) == 0)
-                charset_cp = charset_to_codepage(value);
-            else if (letters == 3 && strncmp(fs + 1, "cpg", 3) == 0)
-                cpg = value;
-        }
-        size_t semi = name.find(';');
-        if (semi != std::string::npos)
-            name.resize(semi);
-        const char *encoding = nullptr;
-        if (cpg != -1)
-            encoding = cptoencoding(cpg);
-        else if (charset_cp != -1)
-            encoding = cptoencoding(charset_cp);
-        else if (strcasestr_bounded(name.c_str(), "symbol"))
-            encoding = "SYMBOL";
-        if (strcasecmp(name.c_str(), "symbol") == 0)
-            encoding = "SYMBOL";
-        char *num = assemble_string(op->fonttable_fontnr, number);
-        if (num) {
-            out_puts(num);
-            my_free(num);
-        }
-        TAG1(fonttable_fontname, translated_font_name(name.c_str()).c_str());
-        // The table has a fixed size: further entries are written but not kept.
-        if (total_fonts < MAX_FONTS) {
-            FontEntry &fe = font_table[total_fonts];
-            fe.number = number;
-            fe.name = my_strdup(name.c_str());
-            fe.encoding = encoding;
-            font_index.emplace(number, total_fonts);
-            total_fonts++;
-        }
-    }
-    TAG(fonttable_end);
-    if (total_fonts > 0 && !had_ansicpg) {
-        FontEntry *def = lookup_font(default_font_number);
-        if (def && def->encoding && def->encoding[0])
-            default_encoding = def->encoding;
-    }
-    write_comment("font table contains %d fonts total", total_fonts);
-    if (debug_mode) {
-        TAG(comment_begin);
-        out_puts("font table dump: \n");
-        for (int i = 0; i < total_fonts; i++) {
-            out_printf(" font %d = ", font_table[i].number);
-            comment_text(font_table[i].name);
-            out_printf(" encoding = %s\n",
-                       font_table[i].encoding ? font_table[i].encoding : "(none)");
-        }
-        TAG(comment_end);
-    }
-}
-
-int cmd_f(Word, int, char has_param, int param)
-{
-    if (!has_param)
-        return 0;
-    FontEntry *font = lookup_font(param);
+    if (!w.has_param)
+        return Next::Go;
+    const FontEntry *font = lookup_font(c, w.param);
     if (font == nullptr) {
-        write_comment("invalid font number %d", param);
-        return 0;
+        write_comment(c, "invalid font number %d", w.param);
+        return Next::Go;
     }
-    std::string text;
-    if (op->fonttable_begin) {
-        text = std::to_string(param);
-    } else {
-        text = translated_font_name(font->name);
-    }
+    std::string text = c.p.fonttable_begin ? std::to_string(w.param)
+                                           : translated_font_name(c, font->name.c_str());
+    const char *font_encoding = font->encoding;
     // The test is on the font text: with a personality that names fonts by
     // number, a symbol font gets its font attribute like any other.
     if (strstr(text.c_str(), "Symbol") == nullptr)
-        attr_push(ATTR_FONTFACE, text.c_str());
-    const char *encoding = default_encoding;
-    if (font->encoding && font->encoding[0]) {
-        attr_push(ATTR_ENCODING, font->encoding);
-        encoding = font->encoding;
+        attr_push(c, ATTR_FONTFACE, text.c_str());
+    const char *encoding = c.fonts.default_encoding;
+    if (font_encoding && font_encoding[0]) {
+        attr_push(c, ATTR_ENCODING, font_encoding);
+        encoding = font_encoding;
     }
-    open_document_converter(encoding);
-    return 0;
+    open_document_converter(c, encoding);
+    return Next::Go;
 }
 
-void fonts_reset()
-{
-    for (int i = 0; i < total_fonts; i++)
-        my_free(font_table[i].name);
-    total_fonts = 0;
-    font_index.clear();
-    default_encoding = "CP1252";
-    had_ansicpg = 0;
-    default_font_number = 0;
-    desc = my_iconv_close(desc);
-    if (current_encoding && current_encoding[0])
-        my_free(current_encoding);
-    current_encoding = empty_encoding;
-}
+}  // namespace trovix

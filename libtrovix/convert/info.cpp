@@ -1,159 +1,63 @@
 // The document information group: title, keywords and author through their
 // own tags; comments, counts, dates and the hyperlink base as comments.
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
-#include "error.h"
+#include "base/text.h"
 #include "internal.h"
-#include "util.h"
 
-static const char *hyperlink_base = nullptr;
+namespace trovix {
 
-static const char *const month_strings[12] = {
+namespace {
+
+using P = Personality;
+
+const char *const month_strings[12] = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December",
 };
-
-namespace {
 
 // The text of an information subgroup: text words through the personality
 // as body text is written, escaped bytes decoded with the document
 // encoding; groups and other control words are passed over.  The text
 // after each word (the keywords' comma) follows the escaped bytes that
 // come right after the word, since they belong to it: caf\'e9 is one word.
-void info_text(Word first, const char *after_each_word)
+void info_text(Conversion &c, Word first, const char *after_each_word)
 {
     bool after_due = false;
-    for (Word w = first; w != NO_WORD; w = word_next(w)) {
-        const char *s = word_string(w);
+    for (Word w = first; w != NO_WORD; w = c.tree.next(w)) {
+        const char *s = c.tree.string(w);
         if (s == nullptr)
             continue;
         if (s[0] != '\\') {
             if (after_due) {
-                flush_iconv_input();
-                out_puts(after_each_word);
+                flush_iconv_input(c);
+                c.out.puts(after_each_word);
             }
-            print_with_special_exprs(s);
+            print_with_special_exprs(c, s);
             after_due = after_each_word != nullptr;
         } else if (s[1] == '\'' && s[2] && s[3]) {
-            accumulate_iconv_input(h2toi(s + 2));
+            accumulate_iconv_input(c, h2toi(s + 2));
         }
     }
-    flush_iconv_input();
+    flush_iconv_input(c);
     if (after_due)
-        out_puts(after_each_word);
+        c.out.puts(after_each_word);
 }
 
-void date_comment(const char *label, Word e)
+// The date of \creatim and the like: \yrN \moN \dyN \hrN \minN.
+void dump_date(Conversion &c, Word w)
 {
-    TAG(comment_begin);
-    out_puts(label);
-    Word next = word_next(e);
-    if (next != NO_WORD)
-        word_dump_date(next);
-    TAG(comment_end);
-}
-
-void count_comment(const char *label, const char *number)
-{
-    TAG(comment_begin);
-    out_puts(label);
-    comment_text(number);
-    TAG(comment_end);
-}
-
-void info_subgroup(Word e)
-{
-    const char *s = word_string(e);
-    Word rest = word_next(e);
-    if (!strcmp(s, "\\title")) {
-        TAG(document_title_begin);
-        info_text(rest, nullptr);
-        TAG(document_title_end);
-    } else if (!strcmp(s, "\\keywords")) {
-        TAG(document_keywords_begin);
-        info_text(rest, ",");
-        TAG(document_keywords_end);
-    } else if (!strcmp(s, "\\author")) {
-        TAG(document_author_begin);
-        info_text(rest, nullptr);
-        TAG(document_author_end);
-    } else if (!strcmp(s, "\\comment")) {
-        TAG(comment_begin);
-        out_puts("comments: ");
-        info_text(rest, nullptr);
-        TAG(comment_end);
-    } else if (!strncmp(s, "\\nofpages", 9)) {
-        count_comment("total pages: ", s + 9);
-    } else if (!strncmp(s, "\\nofwords", 9)) {
-        count_comment("total words: ", s + 9);
-    } else if (!strncmp(s, "\\nofchars", 9) && isdigit(static_cast<unsigned char>(s[9]))) {
-        count_comment("total chars: ", s + 9);
-    } else if (!strcmp(s, "\\creatim")) {
-        date_comment("creation date: ", e);
-    } else if (!strcmp(s, "\\printim")) {
-        date_comment("last printed: ", e);
-    } else if (!strcmp(s, "\\buptim")) {
-        date_comment("last backup: ", e);
-    } else if (!strcmp(s, "\\revtim")) {
-        date_comment("revision date: ", e);
-    }
-}
-
-}  // namespace
-
-void process_info_group(Word w)
-{
-    maybeopeniconv();
-    if (w == NO_WORD) {
-        out_puts("AUTHOR'S COMMENT: \\info command is null!\n");
-        return;
-    }
-    writing_header_text = 1;
-    for (Word g = w; g != NO_WORD; g = word_next(g)) {
-        if (!word_is_group(g))
-            continue;
-        Word e = word_child(g);
-        if (e == NO_WORD)
-            continue;
-        if (word_is_group(e))
-            break;
-        if (!inline_mode)
-            info_subgroup(e);
-        if (!strcmp(word_string(e), "\\hlinkbase")) {
-            Word next = word_next(e);
-            const char *base = next != NO_WORD ? word_string(next) : nullptr;
-            TAG(comment_begin);
-            out_puts("hyperlink base: ");
-            if (base)
-                comment_text(base);
-            else
-                out_puts("(none)");
-            TAG(comment_end);
-            hyperlink_base = base;
-        }
-    }
-    writing_header_text = 0;
-}
-
-int cmd_info(Word w, int, char, int)
-{
-    process_info_group(word_next(w));
-    return 1;
-}
-
-void word_dump_date(Word w)
-{
-    CHECK_PARAM_NOT_NULL("libtrovix/convert/info", w);
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    for (Word cur = w; cur != NO_WORD; cur = word_next(cur)) {
-        const char *s = word_string(cur);
+    for (Word cur = w; cur != NO_WORD; cur = c.tree.next(cur)) {
+        const char *s = c.tree.string(cur);
         if (s == nullptr)
             return;
         if (s[0] != '\\')
             continue;
         const char *k = s + 1;
-        auto digit = [](char c) { return isdigit(static_cast<unsigned char>(c)) != 0; };
+        auto digit = [](char ch) { return isdigit(static_cast<unsigned char>(ch)) != 0; };
         if (!strncmp(k, "yr", 2) && digit(k[2]))
             year = atoi(k + 2);
         else if (!strncmp(k, "mo", 2) && digit(k[2]))
@@ -165,17 +69,116 @@ void word_dump_date(Word w)
         else if (!strncmp(k, "hr", 2) && digit(k[2]))
             hour = atoi(k + 2);
         if (month > 12) {
-            warning_handler("bogus month");
+            c.diag.warning("bogus month");
             return;
         }
     }
     if (year != 0 && month >= 1 && month <= 12 && day != 0)
-        out_printf("%d %s %d ", day, month_strings[month - 1], year);
+        c.out.printf("%d %s %d ", day, month_strings[month - 1], year);
     if (minute != 0 && hour != 0)
-        out_printf("%02d:%02d ", hour, minute);
+        c.out.printf("%02d:%02d ", hour, minute);
 }
 
-void info_reset()
+void date_comment(Conversion &c, const char *label, Word e)
 {
-    hyperlink_base = nullptr;
+    tag(c, &P::comment_begin);
+    c.out.puts(label);
+    Word next = c.tree.next(e);
+    if (next != NO_WORD)
+        dump_date(c, next);
+    tag(c, &P::comment_end);
 }
+
+void count_comment(Conversion &c, const char *label, const char *number)
+{
+    tag(c, &P::comment_begin);
+    c.out.puts(label);
+    comment_text(c, number);
+    tag(c, &P::comment_end);
+}
+
+void text_between(Conversion &c, TagField begin, Word rest, const char *after, TagField end)
+{
+    tag(c, begin);
+    info_text(c, rest, after);
+    tag(c, end);
+}
+
+void info_subgroup(Conversion &c, Word e)
+{
+    const char *s = c.tree.string(e);
+    Word rest = c.tree.next(e);
+    if (!strcmp(s, "\\title")) {
+        text_between(c, &P::document_title_begin, rest, nullptr, &P::document_title_end);
+    } else if (!strcmp(s, "\\keywords")) {
+        text_between(c, &P::document_keywords_begin, rest, ",", &P::document_keywords_end);
+    } else if (!strcmp(s, "\\author")) {
+        text_between(c, &P::document_author_begin, rest, nullptr, &P::document_author_end);
+    } else if (!strcmp(s, "\\comment")) {
+        tag(c, &P::comment_begin);
+        c.out.puts("comments: ");
+        info_text(c, rest, nullptr);
+        tag(c, &P::comment_end);
+    } else if (!strncmp(s, "\\nofpages", 9)) {
+        count_comment(c, "total pages: ", s + 9);
+    } else if (!strncmp(s, "\\nofwords", 9)) {
+        count_comment(c, "total words: ", s + 9);
+    } else if (!strncmp(s, "\\nofchars", 9) && isdigit(static_cast<unsigned char>(s[9]))) {
+        count_comment(c, "total chars: ", s + 9);
+    } else if (!strcmp(s, "\\creatim")) {
+        date_comment(c, "creation date: ", e);
+    } else if (!strcmp(s, "\\printim")) {
+        date_comment(c, "last printed: ", e);
+    } else if (!strcmp(s, "\\buptim")) {
+        date_comment(c, "last backup: ", e);
+    } else if (!strcmp(s, "\\revtim")) {
+        date_comment(c, "revision date: ", e);
+    }
+}
+
+void hyperlink_base(Conversion &c, Word e)
+{
+    Word next = c.tree.next(e);
+    const char *base = next != NO_WORD ? c.tree.string(next) : nullptr;
+    tag(c, &P::comment_begin);
+    c.out.puts("hyperlink base: ");
+    if (base)
+        comment_text(c, base);
+    else
+        c.out.puts("(none)");
+    tag(c, &P::comment_end);
+}
+
+void process_info_group(Conversion &c, Word w)
+{
+    maybeopeniconv(c);
+    if (w == NO_WORD) {
+        c.out.puts("AUTHOR'S COMMENT: \\info command is null!\n");
+        return;
+    }
+    c.decode.writing_header_text = true;
+    for (Word g = w; g != NO_WORD; g = c.tree.next(g)) {
+        if (!c.tree.is_group(g))
+            continue;
+        Word e = c.tree.child(g);
+        if (e == NO_WORD)
+            continue;
+        if (c.tree.is_group(e))
+            break;
+        if (!c.opt.inline_mode)
+            info_subgroup(c, e);
+        if (!strcmp(c.tree.string(e), "\\hlinkbase"))
+            hyperlink_base(c, e);
+    }
+    c.decode.writing_header_text = false;
+}
+
+}  // namespace
+
+Next cmd_info(Conversion &c, const Invocation &w)
+{
+    process_info_group(c, c.tree.next(w.word));
+    return Next::SkipGroup;
+}
+
+}  // namespace trovix

@@ -1,196 +1,171 @@
-// What the files of the conversion share: the walker's state, the handler
-// interface of the dispatch table, and the entry points of each concern.
+// What the files of the conversion share: the handler interface of the
+// control-word table and the entry points of each concern.
 #ifndef TROVIX_CONVERT_INTERNAL_H
 #define TROVIX_CONVERT_INTERNAL_H
 
-#include <cstdio>
 #include <string>
 
-#include "attr.h"
-#include "my_iconv.h"
-#include "output.h"
-#include "word.h"
+#include "conversion.h"
+#include "output/tags.h"
 
-enum { ALIGN_LEFT = 0, ALIGN_RIGHT, ALIGN_CENTER, ALIGN_JUSTIFY };
+namespace trovix {
 
-// ---- walker.cpp ---------------------------------------------------------
-extern int within_header;
-extern int have_printed_body;
-extern int banner_printed;
-extern int total_chars_this_line;
+// ---- the control-word table (dispatch.cpp) --------------------------------
 
-void word_print_core(Word w, int depth);
+// What a handler tells the walker to do next.
+enum class Next { Go, SkipGroup, SkipNextWord };
+
+// A control word as the walker hands it to its handler: the word itself
+// (its following words are the rest of its group), the group's alignment
+// and the numeric parameter.
+struct Invocation {
+    Word word;
+    int align;
+    bool has_param;
+    int param;
+};
+
+using Handler = Next (*)(Conversion &c, const Invocation &w);
+
+// What a row of the table does.  Most rows are data: the walker carries
+// them out by kind; the others name a handler.
+enum class Kind : unsigned char {
+    Accept,       // the word has no effect
+    Skip,         // a destination left out whole: the rest of the group is skipped
+    Toggle,       // an attribute switched on, or off by the parameter 0
+    ToggleFind,   // the same, switched off wherever it lies in the frame
+    Attr,         // an attribute opened with a fixed parameter (or none)
+    Symbol,       // a typographic character: a tag
+    Break,        // a line or page break: a tag
+    Encoding,     // the document's default encoding
+    PictureKind,  // the kind of the picture
+    PictureSize,  // the picture's width, height or bits per pixel
+    Handler,      // its handler does the work
+};
+
+struct ControlWord {
+    const char *name;
+    Kind kind;
+    int arg;             // the attribute, picture kind or picture size
+    const char *text;    // the attribute's parameter, or the encoding
+    TagField tag;        // the tag of a symbol or break
+    Handler handler;     // for Kind::Handler
+    const char *description;  // the debug comment, or nullptr
+};
+
+// The row of a control word (the text after its backslash), with its
+// parameter; nullptr for a word the table does not know (noted in debug mode).
+const ControlWord *find_command(Conversion &c, const char *name, int *has_param, int *param);
+// Carries out a row.
+Next run_command(Conversion &c, const ControlWord &row, const Invocation &w);
+
+Next cmd_u(Conversion &c, const Invocation &w);
+Next cmd_maybe_ignore(Conversion &c, const Invocation &w);
+Next cmd_shp(Conversion &c, const Invocation &w);
+
+// ---- the walker (walker.cpp) ----------------------------------------------
+
+void convert_tree(Conversion &c, Word root);
+void starting_body(Conversion &c);
 // Counts characters written on the output line (kept from overflowing).
-void add_line_chars(size_t n);
-// Depth of the group whose control word is being handled.
-extern int walk_depth;
-// The \ucN in force: how many characters of fallback follow a \u character.
-extern int unicode_skip_count;
-// Set by the \u handler when it wrote its character: the number of fallback
-// characters the walker skips next.
-extern int unicode_fallback;
-void print_banner();
-// starting_body is declared in attr.h.
+void add_line_chars(Conversion &c, size_t n);
+void print_banner(Conversion &c);
+// A comment in the output: comment_begin, the text, comment_end; the same in
+// debug mode only; and document text inside a comment (translated, so that
+// a comment end cannot be formed from it).
+void write_comment(Conversion &c, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void debug_comment(Conversion &c, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void comment_text(Conversion &c, const char *text);
 
-// A comment in the output: comment_begin, the text, comment_end.
-void write_comment(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// The same, in debug mode only.
-void debug_comment(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Writes document text inside a comment: every character goes through the
-// personality's translation, and a comment end cannot be formed from it.
-void comment_text(const char *text);
+// ---- typographic characters and breaks (chars_breaks.cpp) -----------------
 
-// ---- dispatch.cpp -------------------------------------------------------
-using CommandHandler = int (*)(Word w, int align, char has_param, int param);
+Next write_symbol(Conversion &c, TagField f);
+Next write_break(Conversion &c, TagField f);
+Next cmd_sect(Conversion &c, const Invocation &w);
+Next cmd_tab(Conversion &c, const Invocation &w);
 
-struct CommandEntry {
-    const char *keyword;
-    CommandHandler handler;
-    const char *description;
-};
+// ---- formatting (formatting.cpp) ------------------------------------------
 
-const CommandEntry *find_command(const char *name, int *has_param, int *param);
+Next toggle(Conversion &c, int kind, bool find_pop, const Invocation &w);
+Next open_attr(Conversion &c, int kind, const char *param);
+Next cmd_emboss(Conversion &c, const Invocation &w);
+Next cmd_engrave(Conversion &c, const Invocation &w);
+Next cmd_ul(Conversion &c, const Invocation &w);
+Next cmd_ulnone(Conversion &c, const Invocation &w);
+Next cmd_fs(Conversion &c, const Invocation &w);
+Next cmd_cf(Conversion &c, const Invocation &w);
+Next cmd_cb(Conversion &c, const Invocation &w);
+Next cmd_highlight(Conversion &c, const Invocation &w);
+Next cmd_expand(Conversion &c, const Invocation &w);
+Next cmd_plain(Conversion &c, const Invocation &w);
+Next cmd_nosupersub(Conversion &c, const Invocation &w);
 
-int cmd_maybe_ignore(Word w, int align, char has_param, int param);
-int cmd_u(Word w, int align, char has_param, int param);
-int cmd_ignore(Word w, int align, char has_param, int param);
-int cmd_header(Word w, int align, char has_param, int param);
-int cmd_headerf(Word w, int align, char has_param, int param);
-int cmd_headerl(Word w, int align, char has_param, int param);
-int cmd_headerr(Word w, int align, char has_param, int param);
-int cmd_footer(Word w, int align, char has_param, int param);
-int cmd_footerf(Word w, int align, char has_param, int param);
-int cmd_footerl(Word w, int align, char has_param, int param);
-int cmd_footerr(Word w, int align, char has_param, int param);
-int cmd_rtf(Word w, int align, char has_param, int param);
-int cmd_s(Word w, int align, char has_param, int param);
-int cmd_shppict(Word w, int align, char has_param, int param);
-int cmd_shp(Word w, int align, char has_param, int param);
+// ---- paragraphs and tables (paragraphs.cpp) -------------------------------
 
-// ---- formatting.cpp -----------------------------------------------------
-#define TROVIX_HANDLER(name) int name(Word w, int align, char has_param, int param);
-#define TROVIX_FORMATTING_HANDLERS(X)                                                      \
-    X(cmd_b) X(cmd_i) X(cmd_caps) X(cmd_scaps) X(cmd_super) X(cmd_up) X(cmd_sub) X(cmd_dn) \
-    X(cmd_strike) X(cmd_striked) X(cmd_strikedl) X(cmd_shad) X(cmd_outl) X(cmd_emboss)     \
-    X(cmd_engrave) X(cmd_ul) X(cmd_uld) X(cmd_uldb) X(cmd_ulw) X(cmd_ulth) X(cmd_ulthd)    \
-    X(cmd_ulthdash) X(cmd_ulwave) X(cmd_uldash) X(cmd_uldashd) X(cmd_uldashdd)             \
-    X(cmd_fnil) X(cmd_froman) X(cmd_fswiss) X(cmd_fmodern) X(cmd_fscript) X(cmd_fdecor)    \
-    X(cmd_ftech) X(cmd_fs) X(cmd_cf) X(cmd_cb) X(cmd_highlight) X(cmd_expand)              \
-    X(cmd_plain) X(cmd_ulnone) X(cmd_nosupersub)
-TROVIX_FORMATTING_HANDLERS(TROVIX_HANDLER)
-
-// ---- chars_breaks.cpp ---------------------------------------------------
-#define TROVIX_SPECIAL_HANDLERS(X)                                                    \
-    X(cmd_bullet) X(cmd_lquote) X(cmd_rquote) X(cmd_ldblquote) X(cmd_rdblquote)       \
-    X(cmd_emdash) X(cmd_endash) X(cmd_nonbreaking_space) X(cmd_nonbreaking_hyphen)    \
-    X(cmd_optional_hyphen) X(cmd_par) X(cmd_line) X(cmd_page) X(cmd_sect) X(cmd_tab)
-TROVIX_SPECIAL_HANDLERS(TROVIX_HANDLER)
-
-// ---- paragraphs.cpp -----------------------------------------------------
-extern int within_table;
-extern int coming_pars_that_are_tabular;
-
-void starting_paragraph_align(int align);
-void ending_paragraph_align(int align);
-void check_for_table();
-void end_table();
-// starting_text is declared in attr.h.
+void starting_paragraph_align(Conversion &c, int align);
+void ending_paragraph_align(Conversion &c, int align);
+void check_for_table(Conversion &c);
+void end_table(Conversion &c);
+void starting_text(Conversion &c);
 // The walker's steps at \pard, \cell and \row.
-void paragraph_end_at_pard(int align);
-void cell_end();
-void row_end();
-TROVIX_HANDLER(cmd_intbl)
+void paragraph_end_at_pard(Conversion &c, int align);
+void cell_end(Conversion &c);
+void row_end(Conversion &c);
+Next cmd_intbl(Conversion &c, const Invocation &w);
 
-// ---- fonts.cpp ----------------------------------------------------------
-struct FontEntry {
-    int number;
-    char *name;
-    const char *encoding;
-};
-constexpr int MAX_FONTS = 8192;
-extern FontEntry font_table[MAX_FONTS];
-extern int total_fonts;
-extern const char *default_encoding;
-extern my_iconv_t desc;
-extern char *current_encoding;
+// ---- fonts and encodings (fonts.cpp) --------------------------------------
 
 const char *cptoencoding(int codepage);
-void set_current_encoding(const char *encoding);
-// Changes whenever current_encoding does.
-extern unsigned encoding_generation;
-void process_font_table(Word w);
-FontEntry *lookup_font(int number);
-const char *lookup_fontname(int number);
-#define TROVIX_FONT_HANDLERS(X) \
-    X(cmd_ansi) X(cmd_ansicpg) X(cmd_pc) X(cmd_pca) X(cmd_mac) X(cmd_deff) X(cmd_fonttbl) X(cmd_f)
-TROVIX_FONT_HANDLERS(TROVIX_HANDLER)
+void set_current_encoding(Conversion &c, const char *encoding);
+const FontEntry *lookup_font(const Conversion &c, int number);
+Next cmd_ansicpg(Conversion &c, const Invocation &w);
+Next cmd_deff(Conversion &c, const Invocation &w);
+Next cmd_fonttbl(Conversion &c, const Invocation &w);
+Next cmd_f(Conversion &c, const Invocation &w);
 
-// ---- decode.cpp ---------------------------------------------------------
-extern int iconv_cur;
-void maybeopeniconv();
-void accumulate_iconv_input(int byte);
-void flush_iconv_input();
+// ---- decoding the document's text (decode.cpp) ----------------------------
+
+void maybeopeniconv(Conversion &c);
+void accumulate_iconv_input(Conversion &c, int byte);
+void flush_iconv_input(Conversion &c);
 // The flush at the end of a group, after its attribute frame is gone: the
 // bytes are converted with the group's own converter, never with one
 // opened for the enclosing group.
-void flush_iconv_input_at_group_end();
-void print_with_special_exprs(const char *text);
+void flush_iconv_input_at_group_end(Conversion &c);
+void print_with_special_exprs(Conversion &c, const char *text);
 // Document text outside the flow of the body (font names, link targets,
 // words repeated in comments): its printable characters translated through
 // the personality as ASCII text, appended to `out` or written.
-void translate_text(const char *text, std::string &out);
-void print_translated_text(const char *text);
-// Switches the document converter to an encoding.
-void open_document_converter(const char *encoding);
-// The same for the encoding of the current frame, at the end of a group.
-void reopen_document_converter();
-// Set while the information group writes its texts into the header: they
-// do not start the body.
-extern int writing_header_text;
+void translate_text(Conversion &c, const char *text, std::string &out);
+void print_translated_text(Conversion &c, const char *text);
+// Switches the document converter to an encoding; the same for the
+// encoding of the current frame, at the end of a group.
+void open_document_converter(Conversion &c, const char *encoding);
+void reopen_document_converter(Conversion &c);
 
-// ---- colors.cpp ---------------------------------------------------------
-struct ColorEntry {
-    unsigned char red, green, blue;
-};
-constexpr int MAX_COLORS = 1024;
-extern ColorEntry color_table[MAX_COLORS];
-extern int total_colors;
-void process_color_table(Word w);
-TROVIX_HANDLER(cmd_colortbl)
+// ---- the colour table, the information group (colors.cpp, info.cpp) -------
 
-// ---- info.cpp -----------------------------------------------------------
-void process_info_group(Word w);
-void word_dump_date(Word w);
-TROVIX_HANDLER(cmd_info)
+Next cmd_colortbl(Conversion &c, const Invocation &w);
+Next cmd_info(Conversion &c, const Invocation &w);
 
-// ---- fields.cpp ---------------------------------------------------------
-extern int EndNoteCitations;
-void process_index_entry(Word w);
-void process_toc_entry(Word w, int include_page_num);
-#define TROVIX_FIELD_HANDLERS(X) X(cmd_field) X(cmd_xe) X(cmd_tc) X(cmd_tcn)
-TROVIX_FIELD_HANDLERS(TROVIX_HANDLER)
+// ---- fields (fields.cpp) ---------------------------------------------------
 
-// ---- pictures.cpp -------------------------------------------------------
-extern int within_picture;
-extern int within_picture_depth;
+Next cmd_field(Conversion &c, const Invocation &w);
+Next cmd_xe(Conversion &c, const Invocation &w);
+Next cmd_tc(Conversion &c, const Invocation &w);
+Next cmd_tcn(Conversion &c, const Invocation &w);
+
+// ---- pictures (pictures.cpp) ----------------------------------------------
+
 // A picture data word met by the walk of a group at `depth`.
-void picture_data(const char *text, int depth);
+void picture_data(Conversion &c, const char *text, int depth);
 // The end-of-group check of the walk at `depth`.
-void picture_group_end(int depth);
-#define TROVIX_PICTURE_HANDLERS(X)                                                    \
-    X(cmd_pict) X(cmd_wmetafile) X(cmd_macpict) X(cmd_pnmetafile) X(cmd_jpegblip)     \
-    X(cmd_pngblip) X(cmd_emfblip) X(cmd_picw) X(cmd_pich) X(cmd_wbmbitspixel)         \
-    X(cmd_picprop) X(cmd_blipuid) X(cmd_bin)
-TROVIX_PICTURE_HANDLERS(TROVIX_HANDLER)
+void picture_group_end(Conversion &c, int depth);
+Next cmd_pict(Conversion &c, const Invocation &w);
+Next cmd_wmetafile(Conversion &c, const Invocation &w);
+enum PictureSize { PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_BITS_PER_PIXEL };
+void set_picture_size(Conversion &c, int which, const Invocation &w);
 
-// Resets of each concern (convert_reset calls them all).
-void walker_reset();
-void paragraphs_reset();
-void fonts_reset();
-void decode_reset();
-void colors_reset();
-void info_reset();
-void fields_reset();
-void pictures_reset();
+}  // namespace trovix
 
 #endif

@@ -2,148 +2,135 @@
 // paragraph (\intbl); one opens when an announced paragraph begins and
 // closes lazily, at the first group that starts after the last announced
 // paragraph has ended, or at the end of the document.
-#include "error.h"
 #include "internal.h"
-#include "util.h"
 
-int within_table = 0;
-int coming_pars_that_are_tabular = 0;
+namespace trovix {
 
-static int have_printed_row_begin = 0;
-static int have_printed_row_end = 0;
-static int have_printed_cell_begin = 0;
-static int have_printed_cell_end = 0;
+using P = Personality;
 
-void starting_paragraph_align(int align)
+void starting_paragraph_align(Conversion &c, int align)
 {
-    if (align != ALIGN_LEFT && within_header && !have_printed_body)
-        starting_body();
+    if (align != ALIGN_LEFT && c.walk.within_header && !c.walk.have_printed_body)
+        starting_body(c);
     switch (align) {
-    case ALIGN_CENTER: TAG(center_begin); break;
-    case ALIGN_RIGHT: TAG(align_right_begin); break;
-    case ALIGN_JUSTIFY: TAG(justify_begin); break;
+    case ALIGN_CENTER: tag(c, &P::center_begin); break;
+    case ALIGN_RIGHT: tag(c, &P::align_right_begin); break;
+    case ALIGN_JUSTIFY: tag(c, &P::justify_begin); break;
     default: break;
     }
 }
 
-void ending_paragraph_align(int align)
+void ending_paragraph_align(Conversion &c, int align)
 {
     switch (align) {
-    case ALIGN_CENTER: TAG(center_end); break;
-    case ALIGN_RIGHT: TAG(align_right_end); break;
-    case ALIGN_JUSTIFY: TAG(justify_end); break;
+    case ALIGN_CENTER: tag(c, &P::center_end); break;
+    case ALIGN_RIGHT: tag(c, &P::align_right_end); break;
+    case ALIGN_JUSTIFY: tag(c, &P::justify_end); break;
     default: break;
     }
 }
 
-void paragraph_end_at_pard(int align)
+void paragraph_end_at_pard(Conversion &c, int align)
 {
-    attr_pop_all();
-    if (coming_pars_that_are_tabular > 0)
-        coming_pars_that_are_tabular--;
-    ending_paragraph_align(align);
+    attr_pop_all(c);
+    if (c.tables.coming_pars_that_are_tabular > 0)
+        c.tables.coming_pars_that_are_tabular--;
+    ending_paragraph_align(c, align);
 }
 
-int cmd_intbl(Word, int, char, int)
+Next cmd_intbl(Conversion &c, const Invocation &)
 {
-    coming_pars_that_are_tabular++;
-    check_for_table();
-    return 0;
+    c.tables.coming_pars_that_are_tabular++;
+    check_for_table(c);
+    return Next::Go;
 }
 
-void check_for_table()
+void check_for_table(Conversion &c)
 {
-    if (coming_pars_that_are_tabular == 0) {
-        if (within_table)
-            end_table();
+    TableState &t = c.tables;
+    if (t.coming_pars_that_are_tabular == 0) {
+        if (t.within_table)
+            end_table(c);
         return;
     }
-    if (within_table)
+    if (t.within_table)
         return;
-    within_table = 1;
-    have_printed_row_begin = 0;
-    have_printed_cell_begin = 0;
-    have_printed_row_end = 0;
-    have_printed_cell_end = 0;
+    t.within_table = true;
+    t.have_printed_row_begin = t.have_printed_cell_begin = false;
+    t.have_printed_row_end = t.have_printed_cell_end = false;
     // The table's frame: the group that is walked now ends by dropping it,
     // so its own frame serves the enclosing group from then on.
-    attrstack_push();
-    if (!have_printed_body)
-        starting_body();
-    TAG(table_begin);
+    attrstack_push(c);
+    if (!c.walk.have_printed_body)
+        starting_body(c);
+    tag(c, &P::table_begin);
 }
 
-void starting_text()
+void starting_text(Conversion &c)
 {
-    if (!within_table)
+    TableState &t = c.tables;
+    if (!t.within_table)
         return;
-    if (!have_printed_row_begin) {
-        TAG(table_row_begin);
-        have_printed_row_begin = 1;
-        have_printed_row_end = 0;
-        have_printed_cell_begin = 0;
+    if (!t.have_printed_row_begin) {
+        tag(c, &P::table_row_begin);
+        t.have_printed_row_begin = true;
+        t.have_printed_row_end = false;
+        t.have_printed_cell_begin = false;
     }
-    if (!have_printed_cell_begin) {
-        TAG(table_cell_begin);
-        attrstack_express_all();
-        have_printed_cell_begin = 1;
-        have_printed_cell_end = 0;
+    if (!t.have_printed_cell_begin) {
+        tag(c, &P::table_cell_begin);
+        attrstack_express_all(c);
+        t.have_printed_cell_begin = true;
+        t.have_printed_cell_end = false;
     }
 }
 
-void cell_end()
+void cell_end(Conversion &c)
 {
-    if (!have_printed_cell_begin) {
+    TableState &t = c.tables;
+    if (!t.have_printed_cell_begin) {
         // An empty cell at the start of a row belongs to that row.
-        if (within_table && !have_printed_row_begin) {
-            TAG(table_row_begin);
-            have_printed_row_begin = 1;
-            have_printed_row_end = 0;
+        if (t.within_table && !t.have_printed_row_begin) {
+            tag(c, &P::table_row_begin);
+            t.have_printed_row_begin = true;
+            t.have_printed_row_end = false;
         }
-        TAG(table_cell_begin);
-        attrstack_express_all();
+        tag(c, &P::table_cell_begin);
+        attrstack_express_all(c);
     }
-    attr_pop_dump();
-    TAG(table_cell_end);
-    have_printed_cell_begin = 0;
-    have_printed_cell_end = 1;
+    attr_pop_dump(c);
+    tag(c, &P::table_cell_end);
+    t.have_printed_cell_begin = false;
+    t.have_printed_cell_end = true;
 }
 
-void row_end()
+void row_end(Conversion &c)
 {
-    if (within_table) {
-        TAG(table_row_end);
-        have_printed_row_begin = 0;
-        have_printed_row_end = 1;
+    TableState &t = c.tables;
+    if (t.within_table) {
+        tag(c, &P::table_row_end);
+        t.have_printed_row_begin = false;
+        t.have_printed_row_end = true;
     } else {
-        debug_comment("end of table row");
+        debug_comment(c, "end of table row");
     }
 }
 
-void end_table()
+void end_table(Conversion &c)
 {
-    if (!within_table)
+    TableState &t = c.tables;
+    if (!t.within_table)
         return;
-    if (!have_printed_cell_end) {
-        attr_pop_dump();
-        TAG(table_cell_end);
+    if (!t.have_printed_cell_end) {
+        attr_pop_dump(c);
+        tag(c, &P::table_cell_end);
     }
-    if (!have_printed_row_end)
-        TAG(table_row_end);
-    TAG(table_end);
-    within_table = 0;
-    have_printed_row_begin = 0;
-    have_printed_row_end = 0;
-    have_printed_cell_begin = 0;
-    have_printed_cell_end = 0;
+    if (!t.have_printed_row_end)
+        tag(c, &P::table_row_end);
+    tag(c, &P::table_end);
+    t.within_table = false;
+    t.have_printed_row_begin = t.have_printed_row_end = false;
+    t.have_printed_cell_begin = t.have_printed_cell_end = false;
 }
 
-void paragraphs_reset()
-{
-    within_table = 0;
-    coming_pars_that_are_tabular = 0;
-    have_printed_row_begin = 0;
-    have_printed_row_end = 0;
-    have_printed_cell_begin = 0;
-    have_printed_cell_end = 0;
-}
+}  // namespace trovix

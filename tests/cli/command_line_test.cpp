@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "run.h"
-#include "util.h"
+#include "trovix/trovix.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const std::string usage_line =
     "[-t <file_with_tags>)] <filename>\n";
 const int usage_status = 253;  // -3 as an 8-bit exit status
 
-const std::string version = trovix_version;
+const std::string version = trovix_version();
 
 // The text of the banner comment, which a personality without comment tags
 // writes bare.

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "marker_case.h"
-#include "util.h"
+#include "trovix/trovix.h"
 
 namespace {
 
 // The banner without comment tags, as a personality without them writes it.
 const std::string banner_text =
-    std::string(" Translation from RTF performed by Trovix, version ") + trovix_version + " ";
+    std::string(" Translation from RTF performed by Trovix, version ") + trovix_version() + " ";
 
 
 

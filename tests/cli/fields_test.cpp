@@ -10,7 +10,7 @@
 
 #include "marker_case.h"
 #include "run.h"
-#include "util.h"
+#include "trovix/trovix.h"
 
 namespace {
 

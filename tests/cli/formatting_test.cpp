@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "marker_case.h"
-#include "util.h"
+#include "trovix/trovix.h"
 
 namespace {
 

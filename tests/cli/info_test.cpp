@@ -9,7 +9,7 @@
 
 #include "marker_case.h"
 #include "run.h"
-#include "util.h"
+#include "trovix/trovix.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ TEST(Info, HyperlinkBaseAndModes)
         {"in inline mode only the hyperlink base is written",
          info(R"({\title T}{\author A}{\keywords K}{\comment C}{\nofpages3})"
               R"({\creatim\yr2004\mo3\dy5}{\hlinkbase http://b/})"),
-         "[! Translation from RTF performed by Trovix, version " + std::string(trovix_version) +
+         "[! Translation from RTF performed by Trovix, version " + std::string(trovix_version()) +
              " !][!hyperlink base: http://b/!](x)",
          {"--inline"}},
         {"an information group with nothing after \\info", "{\\rtf1{\\info}x}",

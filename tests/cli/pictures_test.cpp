@@ -13,7 +13,7 @@
 
 #include "marker_case.h"
 #include "run.h"
-#include "util.h"
+#include "trovix/trovix.h"
 
 namespace {
 

@@ -19,11 +19,13 @@ there are thousands of them).
                                     (runs ctest with TROVIX_CAPTURE_INPUTS)
 
 Paths that depend on the checkout or the scratch directory are replaced by
-@ROOT@, @CWD@ and @SCRATCH@ before hashing, so the set does not depend on where it runs.
+@ROOT@, @CWD@ and @SCRATCH@ before hashing, so the set does not depend on where it runs;
+so is the figure of "Total memory allocated N bytes.", which counts the bytes of those paths.
 """
 import concurrent.futures
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -134,7 +136,8 @@ def run_case(binary, personality, option, path, scratch, keep=None):
 
     def norm(b):
         b = b.replace(real_cwd, b"@CWD@").replace(cwd.encode(), b"@CWD@")
-        return b.replace(scratch.encode(), b"@SCRATCH@").replace(ROOT.encode(), b"@ROOT@")
+        b = b.replace(scratch.encode(), b"@SCRATCH@").replace(ROOT.encode(), b"@ROOT@")
+        return re.sub(rb"Total memory allocated [0-9]+ bytes", b"Total memory allocated N bytes", b)
 
     out, err = norm(out), norm(err)
     h = hashlib.sha256()

@@ -65,9 +65,9 @@ else
     grep -qF -- "$roff" "$man_page" || fail "trovix.1 does not mention the option $opt"
   done
 
-  # Every tag name a personality file may use (the X-list in libtrovix/output.h).
-  tags=$(grep -o 'X([a-z0-9_.]*, "[^"]*")' "$root/libtrovix/output.h" | sed 's/.*"\(.*\)")/\1/')
-  [ "$(wc -w <<<"$tags")" -ge 100 ] || fail "found too few tag names in libtrovix/output.h"
+  # Every tag name a personality file may use (the X-list in libtrovix/personality/personality.h).
+  tags=$(grep -o 'X([a-z0-9_.]*, "[^"]*")' "$root/libtrovix/personality/personality.h" | sed 's/.*"\(.*\)")/\1/')
+  [ "$(wc -w <<<"$tags")" -ge 100 ] || fail "found too few tag names in libtrovix/personality/personality.h"
   for tag in $tags; do
     grep -qwF -- "$tag" "$man_page" || fail "trovix.1 does not mention the tag $tag"
   done

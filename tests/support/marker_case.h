@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "run.h"
-#include "util.h"
+#include "trovix/trovix.h"
 
 // The frame the marker personality writes around every document.  Inline,
 // so that they are made before the tables of cases that use them.
 inline const std::string marker_banner =  // the banner comment
-    std::string("[! Translation from RTF performed by Trovix, version ") + trovix_version + " !]";
+    std::string("[! Translation from RTF performed by Trovix, version ") + trovix_version() + " !]";
 inline const std::string marker_head =  // document, header and encoding tags, banner
     "[document_begin][header_begin][utf8_encoding]" + marker_banner;
 inline const std::string marker_body = "[header_end][body_begin]";  // header end, body begin

@@ -5,34 +5,30 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
-#include "malloc.h"
-#include "my_iconv.h"
-#include "path.h"
+#include "personality/charmap.h"
+#include "personality/unicode.h"
 #include "run.h"
-#include "unicode.h"
-#include "util.h"
+
+using namespace trovix;
 
 namespace {
 
-std::string path_text;  // search_path points into it
-
-// A fresh directory as the whole search path.
-std::string use_search_path(const std::string &path)
-{
-    path_text = path;
-    search_path = path_text.c_str();
-    path_reset();
-    check_dirs();
-    // Charmaps are read once per run; a new search path starts a new run.
-    my_iconv_reset();
-    return path;
-}
+// Diagnostics collected in a string.
+struct Collected {
+    std::string text;
+    Diag diag{[](void *u, trovix_diagnostic_kind, const char *t, size_t n) {
+                  static_cast<std::string *>(u)->append(t, n);
+              },
+              &text};
+};
 
 std::string lines_of(const std::vector<std::string> &lines, const char *end = "\n")
 {
@@ -59,7 +55,7 @@ struct Converted {
     size_t out_left;
 };
 
-Converted convert(my_iconv_t cd, const std::string &in, size_t out_space)
+Converted through(Converter cd, const std::string &in, size_t out_space)
 {
     std::string inbuf = in;
     std::vector<char> outbuf(out_space + 1, '\x55');
@@ -67,7 +63,7 @@ Converted convert(my_iconv_t cd, const std::string &in, size_t out_space)
     size_t il = inbuf.size(), ol = out_space;
     errno = 0;
     Converted c;
-    c.rc = my_iconv(cd, &ip, &il, &op, &ol);
+    c.rc = convert(cd, &ip, &il, &op, &ol);
     c.err = c.rc == static_cast<size_t>(-1) ? errno : 0;
     c.out.assign(outbuf.data(), static_cast<size_t>(op - outbuf.data()));
     c.consumed = static_cast<size_t>(ip - inbuf.data());
@@ -89,17 +85,38 @@ const size_t FAIL = static_cast<size_t>(-1);
 class Charmap : public testing::Test {
 protected:
     void SetUp() override { dir = use_search_path(temp_dir()); }
-    my_iconv_t open(const std::string &content, const char *name = "TESTMAP",
-                    const char *target = "UTF-32BE")
+    // A new search path, checked, and the charmaps of a new conversion on it.
+    std::string use_search_path(const std::string &p)
+    {
+        maps.reset();
+        path = SearchPath{};
+        path.path = p;
+        path.check();
+        fresh_charmaps();
+        return p;
+    }
+    // Charmap files are read once per Charmaps; the tables of the old one
+    // go with it.
+    void fresh_charmaps(bool verbose = false)
+    {
+        maps.reset();
+        maps = std::make_unique<Charmaps>(path, alloc, err.diag, verbose);
+    }
+    Converter open(const std::string &content, const char *name = "TESTMAP",
+                   const char *target = "UTF-32BE")
     {
         write_file(dir + "/" + name + ".charmap", content);
-        // A charmap file is read once per run: a file written again under
-        // the same name starts a run of its own (its converter is closed).
+        // A file written again under the same name is read by new charmaps
+        // (its converter is closed).
         if (!written.insert(name).second)
-            my_iconv_reset();
-        return my_iconv_open(target, name);
+            fresh_charmaps();
+        return maps->open(target, name);
     }
     std::string dir;
+    SearchPath path;
+    Allocations alloc;
+    Collected err;
+    std::unique_ptr<Charmaps> maps;
     std::set<std::string> written;
 };
 
@@ -110,47 +127,46 @@ TEST_F(Charmap, EncodingKnownToIconvNeverLooksForAFile)
     // A charmap file of the same name that maps every byte to alpha.
     std::vector<std::string> alpha(256, "<U03B1>");
     write_file(dir + "/CP1252.charmap", lines_of(alpha));
-    my_iconv_t cd = my_iconv_open("UTF-32BE", "CP1252");
-    ASSERT_TRUE(my_iconv_is_valid(cd));
-    EXPECT_EQ(cd.char_table, nullptr);
-    Converted c = convert(cd, "A\xe9", 8);
+    Converter cd = maps->open("UTF-32BE", "CP1252");
+    ASSERT_TRUE(cd.valid());
+    EXPECT_TRUE(cd.is_iconv());
+    EXPECT_EQ(cd.table, nullptr);
+    Converted c = through(cd, "A\xe9", 8);
     EXPECT_EQ(c.out, be32(0x41) + be32(0xe9));
-    cd = my_iconv_close(cd);
+    cd = close_converter(cd);
 
     // With no directory on the search path nothing is reported either.
     use_search_path("/nonexistent-trovix-dir");
-    testing::internal::CaptureStderr();
-    cd = my_iconv_open("UTF-32BE", "CP1252");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(my_iconv_is_valid(cd));
-    my_iconv_close(cd);
+    cd = maps->open("UTF-32BE", "CP1252");
+    EXPECT_EQ(err.text, "");
+    EXPECT_TRUE(cd.valid());
+    close_converter(cd);
 }
 
 TEST_F(Charmap, UnknownEncodingWithoutAFileIsInvalid)
 {
-    testing::internal::CaptureStderr();
-    my_iconv_t cd = my_iconv_open("UTF-32BE", "NO-SUCH-MAP");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(my_iconv_is_valid(cd));
-    EXPECT_EQ(cd.char_table, nullptr);
-    Converted c = convert(cd, "AB", 8);
+    Converter cd = maps->open("UTF-32BE", "NO-SUCH-MAP");
+    EXPECT_EQ(err.text, "");
+    EXPECT_FALSE(cd.valid());
+    EXPECT_FALSE(cd.is_iconv());
+    EXPECT_EQ(cd.table, nullptr);
+    Converted c = through(cd, "AB", 8);
     EXPECT_EQ(c.rc, 0u);
     EXPECT_EQ(c.consumed, 0u);
     EXPECT_EQ(c.out, "");
-    cd = my_iconv_close(cd);
-    EXPECT_FALSE(my_iconv_is_valid(cd));
+    cd = close_converter(cd);
+    EXPECT_FALSE(cd.valid());
 
     use_search_path("/nonexistent-trovix-dir");
-    testing::internal::CaptureStderr();
-    cd = my_iconv_open("UTF-32BE", "NO-SUCH-MAP");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no directories to search for NO-SUCH-MAP\n");
-    EXPECT_FALSE(my_iconv_is_valid(cd));
+    cd = maps->open("UTF-32BE", "NO-SUCH-MAP");
+    EXPECT_EQ(err.text, "no directories to search for NO-SUCH-MAP\n");
+    EXPECT_FALSE(cd.valid());
 }
 
 TEST_F(Charmap, UnknownTargetIsInvalid)
 {
-    my_iconv_t cd = open(one_line_at(65, "<U0041>"), "TESTMAP", "NO-SUCH-TARGET");
-    EXPECT_FALSE(my_iconv_is_valid(cd));
+    Converter cd = open(one_line_at(65, "<U0041>"), "TESTMAP", "NO-SUCH-TARGET");
+    EXPECT_FALSE(cd.valid());
 }
 
 // What one line of a charmap file maps its byte to; the line stands at 65,
@@ -187,10 +203,10 @@ TEST_F(Charmap, MappingLines)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        my_iconv_t cd = open(one_line_at(65, c.line) + "<U0392>\n");
-        ASSERT_TRUE(my_iconv_is_valid(cd));
-        EXPECT_NE(cd.char_table, nullptr);
-        Converted a = convert(cd, "A", 4);
+        Converter cd = open(one_line_at(65, c.line) + "<U0392>\n");
+        ASSERT_TRUE(cd.valid());
+        EXPECT_NE(cd.table, nullptr);
+        Converted a = through(cd, "A", 4);
         if (c.cp == NONE) {
             EXPECT_EQ(a.rc, FAIL);
             EXPECT_EQ(a.err, EILSEQ);
@@ -200,10 +216,10 @@ TEST_F(Charmap, MappingLines)
             EXPECT_EQ(a.rc, 1u);
             EXPECT_EQ(a.out, be32(c.cp));
         }
-        Converted b = convert(cd, "B", 4);
+        Converted b = through(cd, "B", 4);
         EXPECT_EQ(b.rc, 1u);
         EXPECT_EQ(b.out, be32(0x392));
-        my_iconv_close(cd);
+        close_converter(cd);
     }
 }
 
@@ -216,13 +232,13 @@ TEST_F(Charmap, LineCountAndFileLength)
         snprintf(buf, sizeof buf, "<U%04X>", 0x100 + i);
         lines.push_back(buf);
     }
-    my_iconv_t cd = open(lines_of(lines));
+    Converter cd = open(lines_of(lines));
     for (int byte = 0; byte < 256; byte++) {
         std::string in(1, static_cast<char>(byte));
-        Converted c = convert(cd, in, 4);
+        Converted c = through(cd, in, 4);
         ASSERT_EQ(c.out, be32(0x100 + static_cast<uint32_t>(byte))) << byte;
     }
-    my_iconv_close(cd);
+    close_converter(cd);
 
     // A file of 10 lines maps at most bytes 0 to 9, with or without its
     // last newline.
@@ -231,14 +247,14 @@ TEST_F(Charmap, LineCountAndFileLength)
         cd = open(content);
         for (int byte = 0; byte < 256; byte++) {
             std::string in(1, static_cast<char>(byte));
-            Converted c = convert(cd, in, 4);
+            Converted c = through(cd, in, 4);
             if (byte < 10) {
                 ASSERT_EQ(c.out, be32(0x100 + static_cast<uint32_t>(byte))) << byte;
             } else {
                 ASSERT_EQ(c.err, EILSEQ) << byte;
             }
         }
-        my_iconv_close(cd);
+        close_converter(cd);
     }
 }
 
@@ -255,31 +271,31 @@ TEST_F(Charmap, CarriageReturnLineEndsReadTheSame)
             snprintf(buf, sizeof buf, "<U%04X> 0x%02X SOME NAME", 0x400 + i, i);
         lines.push_back(buf);
     }
-    my_iconv_t lf = open(lines_of(lines), "LFMAP");
-    my_iconv_t crlf = open(lines_of(lines, "\r\n"), "CRLFMAP");
+    Converter lf = open(lines_of(lines), "LFMAP");
+    Converter crlf = open(lines_of(lines, "\r\n"), "CRLFMAP");
     for (int byte = 0; byte < 256; byte++) {
         std::string in(1, static_cast<char>(byte));
-        Converted a = convert(lf, in, 4), b = convert(crlf, in, 4);
+        Converted a = through(lf, in, 4), b = through(crlf, in, 4);
         ASSERT_EQ(a.out, b.out) << byte;
         ASSERT_EQ(a.rc, b.rc) << byte;
         ASSERT_EQ(a.rc == FAIL, byte % 7 == 3) << byte;
     }
-    my_iconv_close(lf);
-    my_iconv_close(crlf);
+    close_converter(lf);
+    close_converter(crlf);
 }
 
 TEST_F(Charmap, FileWithoutMappingsFailsEveryByte)
 {
     for (std::string content : {std::string(""), std::string("# nothing\n\n \n"), lines_of(std::vector<std::string>(256, "x"))}) {
-        my_iconv_t cd = open(content);
-        ASSERT_TRUE(my_iconv_is_valid(cd));
+        Converter cd = open(content);
+        ASSERT_TRUE(cd.valid());
         for (int byte = 0; byte < 256; byte++) {
-            Converted c = convert(cd, std::string(1, static_cast<char>(byte)), 4);
+            Converted c = through(cd, std::string(1, static_cast<char>(byte)), 4);
             ASSERT_EQ(c.rc, FAIL);
             ASSERT_EQ(c.err, EILSEQ);
             ASSERT_EQ(c.consumed, 0u);
         }
-        my_iconv_close(cd);
+        close_converter(cd);
     }
 }
 
@@ -289,7 +305,7 @@ TEST_F(Charmap, ConversionCounts)
     lines['A'] = "<U0391>";
     lines['B'] = "<U0392>";
     lines['C'] = "<U0393>";
-    my_iconv_t cd = open(lines_of(lines));
+    Converter cd = open(lines_of(lines));
     struct {
         const char *what;
         std::string in;
@@ -311,13 +327,13 @@ TEST_F(Charmap, ConversionCounts)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Converted r = convert(cd, c.in, c.space);
+        Converted r = through(cd, c.in, c.space);
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.consumed, c.consumed);
     }
-    my_iconv_close(cd);
+    close_converter(cd);
 }
 
 TEST_F(Charmap, OtherTargets)
@@ -326,14 +342,14 @@ TEST_F(Charmap, OtherTargets)
     lines['a'] = "<U00E9>";
     lines['b'] = "<U0391>";
     lines['c'] = "<U20AC>";
-    my_iconv_t latin1 = open(lines_of(lines), "TESTMAP", "ISO-8859-1");
-    EXPECT_EQ(convert(latin1, "a", 4).out, "\xe9");
-    EXPECT_EQ(convert(latin1, "b", 4).err, EILSEQ);  // alpha has no Latin-1 byte
-    my_iconv_close(latin1);
-    my_iconv_t utf8 = open(lines_of(lines), "TESTMAP", "UTF-8");
-    EXPECT_EQ(convert(utf8, "abc", 16).out, "\xc3\xa9\xce\x91\xe2\x82\xac");
-    EXPECT_EQ(convert(utf8, "c", 2).err, E2BIG);
-    my_iconv_close(utf8);
+    Converter latin1 = open(lines_of(lines), "TESTMAP", "ISO-8859-1");
+    EXPECT_EQ(through(latin1, "a", 4).out, "\xe9");
+    EXPECT_EQ(through(latin1, "b", 4).err, EILSEQ);  // alpha has no Latin-1 byte
+    close_converter(latin1);
+    Converter utf8 = open(lines_of(lines), "TESTMAP", "UTF-8");
+    EXPECT_EQ(through(utf8, "abc", 16).out, "\xc3\xa9\xce\x91\xe2\x82\xac");
+    EXPECT_EQ(through(utf8, "c", 2).err, E2BIG);
+    close_converter(utf8);
 }
 
 TEST_F(Charmap, SearchPathOrder)
@@ -341,14 +357,14 @@ TEST_F(Charmap, SearchPathOrder)
     std::string a = temp_dir(), b = temp_dir();
     write_file(b + "/ORDERMAP.charmap", one_line_at(65, "<U0042>"));
     use_search_path("/nonexistent-trovix-dir:" + a + ":" + b);
-    my_iconv_t cd = my_iconv_open("UTF-32BE", "ORDERMAP");
-    EXPECT_EQ(convert(cd, "A", 4).out, be32(0x42));
-    my_iconv_close(cd);
+    Converter cd = maps->open("UTF-32BE", "ORDERMAP");
+    EXPECT_EQ(through(cd, "A", 4).out, be32(0x42));
+    close_converter(cd);
     write_file(a + "/ORDERMAP.charmap", one_line_at(65, "<U0061>"));
-    my_iconv_reset();
-    cd = my_iconv_open("UTF-32BE", "ORDERMAP");
-    EXPECT_EQ(convert(cd, "A", 4).out, be32(0x61));
-    my_iconv_close(cd);
+    fresh_charmaps();
+    cd = maps->open("UTF-32BE", "ORDERMAP");
+    EXPECT_EQ(through(cd, "A", 4).out, be32(0x61));
+    close_converter(cd);
 }
 
 // A charmap file that is there but cannot be opened (here: no file
@@ -356,10 +372,10 @@ TEST_F(Charmap, SearchPathOrder)
 TEST_F(Charmap, FileThatCannotBeOpened)
 {
     write_file(dir + "/BUSYMAP.charmap", one_line_at(65, "<U0041>"));
-    for (int verbose : {0, 1}) {
+    for (bool verbose : {false, true}) {
         SCOPED_TRACE(verbose);
-        verbose_mode = verbose;
-        testing::internal::CaptureStderr();
+        fresh_charmaps(verbose);
+        err.text.clear();
         rlimit saved;
         getrlimit(RLIMIT_NOFILE, &saved);
         rlimit low = saved;
@@ -368,35 +384,57 @@ TEST_F(Charmap, FileThatCannotBeOpened)
         std::vector<int> fds;
         for (int fd; (fd = dup(0)) >= 0;)
             fds.push_back(fd);
-        my_iconv_t cd = my_iconv_open("UTF-32BE", "BUSYMAP");
+        Converter cd = maps->open("UTF-32BE", "BUSYMAP");
         for (int fd : fds)
             close(fd);
         setrlimit(RLIMIT_NOFILE, &saved);
-        std::string err = testing::internal::GetCapturedStderr();
-        verbose_mode = 0;
-        EXPECT_FALSE(my_iconv_is_valid(cd));
-        EXPECT_EQ(err, verbose ? "failed to open charmap file " + dir + "/BUSYMAP.charmap\n" : "");
+        EXPECT_FALSE(cd.valid());
+        EXPECT_EQ(err.text, verbose ? "failed to open charmap file " + dir + "/BUSYMAP.charmap\n" : "");
     }
 }
 
 TEST_F(Charmap, TableIsCountedAndClosingInvalidates)
 {
-    uint32_t before = total_malloced();
-    my_iconv_t cd = open(one_line_at(65, "<U0041>"));
-    EXPECT_GE(total_malloced() - before, 256 * sizeof(CharmapEntry));
-    ASSERT_TRUE(my_iconv_is_valid(cd));
-    cd = my_iconv_close(cd);
-    EXPECT_FALSE(my_iconv_is_valid(cd));
-    EXPECT_EQ(cd.char_table, nullptr);
-    cd = my_iconv_close(cd);  // closing an invalid handle releases nothing
-    EXPECT_FALSE(my_iconv_is_valid(cd));
+    uint32_t before = alloc.count;
+    Converter cd = open(one_line_at(65, "<U0041>"));
+    EXPECT_GE(alloc.count - before, 256 * sizeof(CharmapEntry));
+    ASSERT_TRUE(cd.valid());
+    cd = close_converter(cd);
+    EXPECT_FALSE(cd.valid());
+    EXPECT_EQ(cd.table, nullptr);
+    cd = close_converter(cd);  // closing an invalid handle releases nothing
+    EXPECT_FALSE(cd.valid());
+    EXPECT_FALSE(Converter{}.valid());
+}
 
-    my_iconv_t v = my_iconv_open("UTF-32BE", "CP1252");
-    my_iconv_t copy = v;
-    my_iconv_t_make_invalid(&copy);
-    EXPECT_FALSE(my_iconv_is_valid(copy));
-    EXPECT_TRUE(my_iconv_is_valid(v));
-    my_iconv_close(v);
+// Each Charmaps reads a file once and keeps its table to its end, counted
+// again at every open as if it were read again; a new Charmaps, as a new
+// conversion has, reads the file as it is now.
+TEST_F(Charmap, TablesBelongToTheirCharmaps)
+{
+    Converter first = open(one_line_at(65, "<U0041>"));
+    uint32_t before = alloc.count;
+    Converter again = maps->open("UTF-32BE", "TESTMAP");
+    uint32_t counted_again = alloc.count - before;
+    write_file(dir + "/TESTMAP.charmap", one_line_at(65, "<U0042>"));
+    before = alloc.count;
+    Converter cached = maps->open("UTF-32BE", "TESTMAP");
+    EXPECT_EQ(alloc.count - before, counted_again);
+    EXPECT_GE(counted_again, 256 * sizeof(CharmapEntry));
+    EXPECT_EQ(cached.table, first.table);
+    EXPECT_EQ(again.table, first.table);
+    EXPECT_EQ(through(cached, "A", 4).out, be32(0x41));
+
+    Allocations other_alloc;
+    Collected other_err;
+    auto other = std::make_unique<Charmaps>(path, other_alloc, other_err.diag, false);
+    Converter fresh = other->open("UTF-32BE", "TESTMAP");
+    EXPECT_EQ(other_alloc.count, counted_again);
+    EXPECT_EQ(through(fresh, "A", 4).out, be32(0x42));
+    // Either goes without disturbing the other.
+    other.reset();
+    EXPECT_EQ(through(cached, "A", 4).out, be32(0x41));
+    EXPECT_EQ(err.text + other_err.text, "");
 }
 
 // ---- The U notation and UTF-8 ---------------------------------------------
@@ -405,9 +443,9 @@ TEST(Unicode, Utf8Bytes)
 {
     struct {
         unsigned cp;
-        const char *bytes;  // nullptr: cannot be encoded
+        std::optional<std::string> bytes;  // nothing: cannot be encoded
     } cases[] = {
-        {0, ""},
+        {0, std::string(1, '\0')},
         {0x41, "A"},
         {0x7f, "\x7f"},
         {0x80, "\xc2\x80"},
@@ -425,19 +463,17 @@ TEST(Unicode, Utf8Bytes)
         {0x3ffffff, "\xfb\xbf\xbf\xbf\xbf"},
         {0x4000000, "\xfc\x84\x80\x80\x80\x80"},
         {0x7fffffff, "\xfd\xbf\xbf\xbf\xbf\xbf"},
-        {0x80000000, nullptr},
-        {0xffffffff, nullptr},
+        {0x80000000, std::nullopt},
+        {0xffffffff, std::nullopt},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.cp);
-        char *s = unicode_to_utf8(c.cp);
-        if (c.bytes == nullptr) {
-            EXPECT_EQ(s, nullptr);
-            continue;
+        std::string out;
+        bool ok = unicode_to_utf8(c.cp, out);
+        EXPECT_EQ(ok, c.bytes.has_value());
+        if (ok && c.bytes) {
+            EXPECT_EQ(out, *c.bytes);
         }
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(std::string(s), c.bytes);
-        my_free(s);
     }
 }
 
@@ -496,7 +532,8 @@ TEST(Unicode, ReadingFromAStream)
         std::string buf = c.in;
         FILE *f = fmemopen(buf.data(), buf.size(), "r");
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(static_cast<unsigned>(get_unicode_int(f)), c.cp);
+        Allocations alloc;
+        EXPECT_EQ(static_cast<unsigned>(get_unicode_int(f, alloc)), c.cp);
         std::string rest;
         for (int ch; (ch = fgetc(f)) != EOF;)
             rest += static_cast<char>(ch);
@@ -509,25 +546,25 @@ TEST(Unicode, Utf8FromAStream)
 {
     struct {
         std::string in;
-        const char *bytes;
+        std::optional<std::string> bytes;
     } cases[] = {
         {"2022>", "\xe2\x80\xa2"},
         {"e9", "\xc3\xa9"},
-        {"0>", ""},
-        {"80000000>", nullptr},
-        {"FFFFFFFFF>", nullptr},
+        {"0>", std::string(1, '\0')},
+        {"80000000>", std::nullopt},
+        {"FFFFFFFFF>", std::nullopt},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.in);
         std::string buf = c.in;
         FILE *f = fmemopen(buf.data(), buf.size(), "r");
-        char *s = get_unicode_utf8(f);
-        if (c.bytes == nullptr) {
-            EXPECT_EQ(s, nullptr);
-        } else {
-            ASSERT_NE(s, nullptr);
-            EXPECT_EQ(std::string(s), c.bytes);
-            my_free(s);
+        ASSERT_NE(f, nullptr);
+        Allocations alloc;
+        std::string out;
+        bool ok = get_unicode_utf8(f, alloc, out);
+        EXPECT_EQ(ok, c.bytes.has_value());
+        if (ok && c.bytes) {
+            EXPECT_EQ(out, *c.bytes);
         }
         fclose(f);
     }

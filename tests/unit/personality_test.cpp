@@ -3,31 +3,56 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/stop.h"
 #include "inprocess.h"
-#include "output.h"
+#include "output/tags.h"
+#include "output/translate.h"
+#include "personality/loader.h"
+#include "personality/unicode.h"
 #include "run.h"
-#include "unicode.h"
-#include "user.h"
-#include "util.h"
+
+using namespace trovix;
 
 namespace {
 
-// Personalities and their texts live to the end of a run, as in the
-// program; the tests keep every one they make reachable here.
-std::vector<const void *> &kept = *new std::vector<const void *>;
+// Diagnostics collected in a string.
+struct Collected {
+    std::string text;
+    Diag diag{[](void *u, trovix_diagnostic_kind, const char *t, size_t n) {
+                  static_cast<std::string *>(u)->append(t, n);
+              },
+              &text};
+};
 
-OutputPersonality *new_personality()
-{
-    OutputPersonality *p = op_create();
-    kept.push_back(p);
-    return p;
-}
+// A sink whose output is collected in a string.
+struct Captured {
+    std::string text;
+    std::unique_ptr<Sink> sink = std::make_unique<Sink>();
+    Captured()
+    {
+        sink->set_target(
+            [](void *u, const char *d, size_t n) {
+                static_cast<std::string *>(u)->append(d, n);
+                return 0;
+            },
+            &text);
+    }
+    // What was written since the last take.
+    std::string take()
+    {
+        sink->flush();
+        return std::exchange(text, {});
+    }
+};
 
 TagField field_of(const std::string &name)
 {
@@ -35,41 +60,62 @@ TagField field_of(const std::string &name)
         if (name == tag_names[i].name)
             return tag_names[i].field;
     ADD_FAILURE() << "no tag named " << name;
-    return &OutputPersonality::bold_begin;
+    return &Personality::bold_begin;
 }
 
-const char *tag(OutputPersonality *p, const std::string &name)
+const char *tag(const Personality *p, const std::string &name)
 {
     return p->*field_of(name);
 }
 
-void set_tag(OutputPersonality *p, const std::string &name, const char *text)
+void set_tag(Personality *p, const std::string &name, const char *text)
 {
-    char *&slot = p->*field_of(name);
-    if (slot)
-        kept.push_back(slot);
-    slot = text ? strdup(text) : nullptr;
+    p->*field_of(name) = text ? p->keep(strdup(text)) : nullptr;
+}
+
+void add_alias(Personality *p, int32_t code_point, const char *text)
+{
+    p->set_alias(code_point, strdup(text));
+}
+
+// The code points with an alias: those of the Basic Multilingual Plane,
+// and those of `outside` beyond it.
+std::vector<int32_t> aliased(const Personality &p, const std::vector<int32_t> &outside = {})
+{
+    std::vector<int32_t> cps;
+    for (int32_t cp : outside)
+        if ((cp < 0 || cp >= 65536) && p.alias(cp))
+            cps.push_back(cp);
+    for (int32_t cp = 0; cp < 65536; cp++)
+        if (p.alias(cp))
+            cps.push_back(cp);
+    return cps;
 }
 
 // Writes a personality file and reads it onto `onto` (a new personality
-// when none); `err` receives what the reader printed on standard error.
+// when none); `err` receives the diagnostics of the reading.
 struct Loaded {
-    OutputPersonality *p;
+    std::unique_ptr<Personality> owned;
+    Personality *p;
     std::string err;
     std::string path;
 };
 
-Loaded load(const std::string &content, OutputPersonality *onto = nullptr)
+Loaded load(const std::string &content, Personality *onto = nullptr)
 {
     Loaded l;
     static const std::string dir = temp_dir();
     static int n = 0;
     l.path = dir + "/test" + std::to_string(++n) + ".conf";
     write_file(l.path, content);
-    testing::internal::CaptureStderr();
-    l.p = user_init(onto, l.path.c_str());
-    kept.push_back(l.p);
-    l.err = testing::internal::GetCapturedStderr();
+    if (onto == nullptr) {
+        l.owned = std::make_unique<Personality>();
+        onto = l.owned.get();
+    }
+    l.p = onto;
+    Collected diag;
+    EXPECT_TRUE(load_personality_file(*l.p, l.path.c_str(), diag.diag));
+    l.err = diag.text;
     return l;
 }
 
@@ -99,7 +145,7 @@ TEST(PersonalityFile, TheExampleFile)
     EXPECT_EQ(l.err, "");
     EXPECT_STREQ(tag(l.p, "bold_begin"), "[B]");
     EXPECT_STREQ(tag(l.p, "document_begin"), "first\nsecond\n");
-    EXPECT_STREQ(get_alias(l.p, 8226), "*");
+    EXPECT_STREQ(l.p->alias(8226), "*");
     EXPECT_EQ(tag(l.p, "bold_end"), nullptr);
 }
 
@@ -186,10 +232,10 @@ std::string escape_rule(const std::vector<std::string> &lines)
                         text += line[j++];
                     if (j < line.size())
                         j++;
-                    if (char *u = unicode_to_utf8(static_cast<unsigned>(get_unicode(text.c_str())))) {
-                        out += u;
-                        free(u);
-                    }
+                    // A code point 0 adds nothing.
+                    std::string u;
+                    if (unicode_to_utf8(static_cast<unsigned>(get_unicode(text.c_str())), u))
+                        out += u.c_str();
                     p1 = p2 = p3 = 0;
                     i = j;
                     continue;
@@ -369,9 +415,8 @@ TEST(PersonalityFile, Aliases)
         Loaded l = load(c.name + "\n\t[alias]\n");
         ASSERT_NE(l.p, nullptr);
         EXPECT_EQ(l.err, "");
-        EXPECT_STREQ(get_alias(l.p, c.code_point), "[alias]");
-        ASSERT_NE(l.p->aliases, nullptr);
-        EXPECT_EQ(l.p->aliases->next, nullptr);
+        EXPECT_STREQ(l.p->alias(c.code_point), "[alias]");
+        EXPECT_EQ(aliased(*l.p, {c.code_point}), std::vector<int32_t>{c.code_point});
     }
 }
 
@@ -379,11 +424,22 @@ TEST(PersonalityFile, AliasesReplaceInPlace)
 {
     Loaded l = load("8226\n\t*\n65\n\tA\n<U2022>\n\t+\n66\n\tB\n");
     EXPECT_EQ(l.err, "");
-    EXPECT_STREQ(get_alias(l.p, 8226), "+");
-    std::vector<int32_t> keys;
-    for (Collection *c = l.p->aliases; c; c = c->next)
-        keys.push_back(c->key);
-    EXPECT_EQ(keys, (std::vector<int32_t>{8226, 65, 66}));
+    EXPECT_STREQ(l.p->alias(8226), "+");
+    EXPECT_EQ(aliased(*l.p), (std::vector<int32_t>{65, 66, 8226}));
+
+    // Nor does the allocation figure count a second entry for it: a new code
+    // point in its place costs one entry more.
+    auto figure = [](const std::string &content) {
+        static const std::string path = temp_dir() + "/figure.conf";
+        write_file(path, content);
+        Personality p;
+        Collected diag;
+        EXPECT_TRUE(load_personality_file(p, path.c_str(), diag.diag));
+        return p.loaded.count;
+    };
+    EXPECT_EQ(figure("8226\n\t*\n65\n\tA\n<U2023>\n\t+\n66\n\tB\n") -
+                  figure("8226\n\t*\n65\n\tA\n<U2022>\n\t+\n66\n\tB\n"),
+              24u);
 }
 
 TEST(PersonalityFile, LayeringOnlyChangesWhatIsNamed)
@@ -413,27 +469,26 @@ TEST(PersonalityFile, LayeringOnlyChangesWhatIsNamed)
             EXPECT_EQ(t, nullptr);
         }
     }
-    EXPECT_STREQ(get_alias(second.p, 65), "A1");
-    EXPECT_STREQ(get_alias(second.p, 66), "B2");
-    EXPECT_STREQ(get_alias(second.p, 67), "C2");
+    EXPECT_STREQ(second.p->alias(65), "A1");
+    EXPECT_STREQ(second.p->alias(66), "B2");
+    EXPECT_STREQ(second.p->alias(67), "C2");
 }
 
 TEST(PersonalityFile, FileThatCannotBeOpened)
 {
     std::string path = temp_dir() + "/missing.conf";
-    testing::internal::CaptureStderr();
-    OutputPersonality *p = user_init(nullptr, path.c_str());
-    kept.push_back(p);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": No such file or directory\n");
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(tag(p, "bold_begin"), nullptr);
+    Personality p;
+    Collected first;
+    EXPECT_TRUE(load_personality_file(p, path.c_str(), first.diag));
+    EXPECT_EQ(first.text, path + ": No such file or directory\n");
+    EXPECT_EQ(tag(&p, "bold_begin"), nullptr);
+    EXPECT_FALSE(p.has_aliases());
 
-    set_tag(p, "bold_begin", "[B]");
-    testing::internal::CaptureStderr();
-    OutputPersonality *q = user_init(p, path.c_str());
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(q, p);
-    EXPECT_STREQ(tag(q, "bold_begin"), "[B]");
+    set_tag(&p, "bold_begin", "[B]");
+    Collected second;
+    EXPECT_TRUE(load_personality_file(p, path.c_str(), second.diag));
+    EXPECT_EQ(second.text, path + ": No such file or directory\n");
+    EXPECT_STREQ(tag(&p, "bold_begin"), "[B]");
 }
 
 // The unknown-name message through the program, with the file found on the
@@ -482,49 +537,41 @@ TEST(SafePrintf, PlaceholdersAndEscapes)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.tag ? c.tag : "(null)");
-        begin_capture();
-        int r;
-        const auto &a = c.args;
-        switch (a.size()) {
-        case 0: r = safe_printf(0, c.tag); break;
-        case 1: r = safe_printf(1, c.tag, a[0]); break;
-        case 2: r = safe_printf(2, c.tag, a[0], a[1]); break;
-        default: r = safe_printf(3, c.tag, a[0], a[1], a[2]); break;
-        }
-        EXPECT_EQ(end_capture(), c.out);
+        Captured out;
+        int r = safe_printf(*out.sink, static_cast<int>(c.args.size()), c.tag, c.args.data());
+        EXPECT_EQ(out.take(), c.out);
         EXPECT_EQ(r, c.result);
     }
 }
 
 TEST(SafePrintf, TagWithTooManyPlaceholdersIsReported)
 {
-    OutputPersonality *saved = op;
-    op = new_personality();
-    set_tag(op, "bold_begin", "[%]");
-    set_tag(op, "font_begin", "<%|%>");
-    set_tag(op, "chars.bullet", "*");
+    Personality p;
+    set_tag(&p, "bold_begin", "[%]");
+    set_tag(&p, "font_begin", "<%|%>");
+    set_tag(&p, "chars.bullet", "*");
     struct {
         const char *what;
-        void (*write)();
+        TagField field;
+        std::vector<const char *> args;
         const char *out;
         const char *err;
     } cases[] = {
-        {"no argument", [] { TAG(bold_begin); }, "[]",
+        {"no argument", &Personality::bold_begin, {}, "[]",
          "Tag name \"bold_begin\" do not take so many arguments"},
-        {"one argument, two placeholders", [] { TAG1(font_begin, "Arial"); }, "<Arial|>",
+        {"one argument, two placeholders", &Personality::font_begin, {"Arial"}, "<Arial|>",
          "Tag name \"font_begin\" do not take so many arguments"},
-        {"dotted name", [] { TAG1(chars_bullet, "x"); }, "*", ""},
-        {"absent tag", [] { TAG(bold_end); }, "", ""},
+        {"dotted name", &Personality::chars_bullet, {"x"}, "*", ""},
+        {"absent tag", &Personality::bold_end, {}, "", ""},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        testing::internal::CaptureStderr();
-        begin_capture();
-        c.write();
-        EXPECT_EQ(end_capture(), c.out);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        Captured out;
+        Collected err;
+        write_tag(*out.sink, p, err.diag, c.field, static_cast<int>(c.args.size()), c.args.data());
+        EXPECT_EQ(out.take(), c.out);
+        EXPECT_EQ(err.text, c.err);
     }
-    op = saved;
 }
 
 TEST(AssembleString, FirstPlaceholderTakesTheNumber)
@@ -551,12 +598,14 @@ TEST(AssembleString, FirstPlaceholderTakesTheNumber)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.tag);
-        char *s = assemble_string(c.tag, c.value);
-        ASSERT_NE(s, nullptr);
-        EXPECT_STREQ(s, c.result);
-        free(s);
+        Allocations alloc;
+        std::string s = "old";
+        ASSERT_TRUE(assemble_string(c.tag, c.value, alloc, s));
+        EXPECT_EQ(s, c.result);
     }
-    EXPECT_EQ(assemble_string(nullptr, 5), nullptr);
+    Allocations alloc;
+    std::string s;
+    EXPECT_FALSE(assemble_string(nullptr, 5, alloc, s));
 }
 
 // ---- Font sizes -----------------------------------------------------------
@@ -565,17 +614,17 @@ namespace {
 constexpr int GENERIC = -1;
 constexpr int FATAL = 0;
 
-OutputPersonality *size_personality(const std::vector<int> &sizes, bool generic)
+std::unique_ptr<Personality> size_personality(const std::vector<int> &sizes, bool generic)
 {
-    OutputPersonality *p = new_personality();
+    auto p = std::make_unique<Personality>();
     for (int s : sizes) {
         std::string b = "[b" + std::to_string(s) + "]", e = "[e" + std::to_string(s) + "]";
-        set_tag(p, "fontsize" + std::to_string(s) + "_begin", b.c_str());
-        set_tag(p, "fontsize" + std::to_string(s) + "_end", e.c_str());
+        set_tag(p.get(), "fontsize" + std::to_string(s) + "_begin", b.c_str());
+        set_tag(p.get(), "fontsize" + std::to_string(s) + "_end", e.c_str());
     }
     if (generic) {
-        set_tag(p, "fontsize_begin", "[fs %]");
-        set_tag(p, "fontsize_end", "[/fs %]");
+        set_tag(p.get(), "fontsize_begin", "[fs %]");
+        set_tag(p.get(), "fontsize_end", "[/fs %]");
     }
     return p;
 }
@@ -583,7 +632,6 @@ OutputPersonality *size_personality(const std::vector<int> &sizes, bool generic)
 
 TEST(FontSize, ChoiceOfTags)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<int> all = {8, 10, 12, 14, 18, 24, 36, 48};
     struct {
         int size;
@@ -640,14 +688,22 @@ TEST(FontSize, ChoiceOfTags)
             sizes += " " + std::to_string(s);
         SCOPED_TRACE("size " + std::to_string(c.size) + " with" + sizes +
                      (c.generic ? " and fontsize_begin" : ""));
-        OutputPersonality *p = size_personality(c.sizes, c.generic);
+        auto p = size_personality(c.sizes, c.generic);
+        Captured out;
+        Collected err;
         if (c.chosen == FATAL) {
-            const char *msg = "^Error \\(line 0\\): output personality lacks sufficient font size "
-                              "change capability\n$";
-            EXPECT_EXIT((lineno = 0, op_begin_std_fontsize(p, c.size)), testing::ExitedWithCode(10),
-                        msg);
-            EXPECT_EXIT((lineno = 0, op_end_std_fontsize(p, c.size)), testing::ExitedWithCode(10),
-                        msg);
+            // The conversion stops there; the line is added where it is caught.
+            for (auto stdsize : {begin_std_fontsize, end_std_fontsize}) {
+                try {
+                    stdsize(*out.sink, *p, err.diag, c.size);
+                    ADD_FAILURE() << "no fatal error";
+                } catch (const FatalError &e) {
+                    EXPECT_STREQ(e.message,
+                                 "output personality lacks sufficient font size change capability");
+                }
+                EXPECT_EQ(out.take(), "");
+            }
+            EXPECT_EQ(err.text, "");
             continue;
         }
         std::string b, e;
@@ -658,12 +714,11 @@ TEST(FontSize, ChoiceOfTags)
             b = "[b" + std::to_string(c.chosen) + "]";
             e = "[e" + std::to_string(c.chosen) + "]";
         }
-        begin_capture();
-        op_begin_std_fontsize(p, c.size);
-        EXPECT_EQ(end_capture(), b);
-        begin_capture();
-        op_end_std_fontsize(p, c.size);
-        EXPECT_EQ(end_capture(), e);
+        begin_std_fontsize(*out.sink, *p, err.diag, c.size);
+        EXPECT_EQ(out.take(), b);
+        end_std_fontsize(*out.sink, *p, err.diag, c.size);
+        EXPECT_EQ(out.take(), e);
+        EXPECT_EQ(err.text, "");
     }
 }
 
@@ -684,20 +739,37 @@ TEST(FontSize, ProgramStopsWithoutSizeTags)
 
 TEST(FontSize, GenericTagWithTooManyPlaceholders)
 {
-    OutputPersonality *p = size_personality({}, false);
-    set_tag(p, "fontsize_begin", "<%:%>");
-    testing::internal::CaptureStderr();
-    begin_capture();
-    op_begin_std_fontsize(p, 13);
-    EXPECT_EQ(end_capture(), "<13:>");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Tag name \"fontsize_begin\" do not take so many arguments");
+    auto p = size_personality({}, false);
+    set_tag(p.get(), "fontsize_begin", "<%:%>");
+    Captured out;
+    Collected err;
+    begin_std_fontsize(*out.sink, *p, err.diag, 13);
+    EXPECT_EQ(out.take(), "<13:>");
+    EXPECT_EQ(err.text, "Tag name \"fontsize_begin\" do not take so many arguments");
 }
 
 // ---- Character translation ------------------------------------------------
 
 namespace {
-struct Translation {
+
+// What a conversion sets up to translate characters through a personality:
+// its charmaps, found on the tests' search path (which holds share/, with
+// SYMBOL.charmap), its allocation figure and its diagnostics.
+struct Translator {
+    SearchPath path;
+    Allocations alloc;
+    Collected err;
+    Charmaps charmaps{path, alloc, err.diag, false};
+    Translation tr;
+    Translator(const Personality &p, bool noremap = false)
+        : tr(p, charmaps, alloc, err.diag, noremap)
+    {
+        path.path = test_search_path;
+        EXPECT_GT(path.check(), 0u);
+    }
+};
+
+struct CharCase {
     const char *what;
     const char *encoding;
     int ch;
@@ -705,12 +777,12 @@ struct Translation {
     const char *unisymbol;
     const char *result;  // nullptr: cannot be translated
 };
+
 }  // namespace
 
 TEST(TranslateChar, Cases)
 {
-    reset_run({});  // the search path holds share/, with SYMBOL.charmap
-    const Translation cases[] = {
+    const CharCase cases[] = {
         {"alias", "CP1252", 0xe9, {{233, "&eacute;"}}, nullptr, "&eacute;"},
         {"unisymbol_print", "CP1252", 0xe9, {}, "[U+%]", "[U+233]"},
         {"neither: the byte itself", "CP1252", 0xe9, {}, nullptr, "\xe9"},
@@ -739,64 +811,59 @@ TEST(TranslateChar, Cases)
         {"unknown encoding, DEL", "NO-SUCH-CODEPAGE", 0x7f, {}, nullptr, nullptr},
         {"unknown encoding, control", "NO-SUCH-CODEPAGE", 0x1f, {}, nullptr, nullptr},
     };
-    for (const Translation &c : cases) {
+    for (const CharCase &c : cases) {
         SCOPED_TRACE(c.what);
-        op_reset_translation();
-        OutputPersonality *p = new_personality();
+        Personality p;
         for (auto &[cp, text] : c.aliases)
-            add_alias(p, cp, text);
+            add_alias(&p, cp, text);
         if (c.unisymbol)
-            set_tag(p, "unisymbol_print", c.unisymbol);
-        op_reset_translation();
-        testing::internal::CaptureStderr();
-        const char *r = op_translate_char(p, c.encoding, c.ch);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            set_tag(&p, "unisymbol_print", c.unisymbol);
+        Translator t(p);
+        const char *r = t.tr.translate_char(c.encoding, c.ch);
+        EXPECT_EQ(t.err.text, "");
         if (c.result == nullptr) {
             EXPECT_EQ(r, nullptr) << r;
         } else {
             EXPECT_STREQ(r, c.result);
         }
         // A second call gives the same text.
-        const char *again = op_translate_char(p, c.encoding, c.ch);
+        const char *again = t.tr.translate_char(c.encoding, c.ch);
         if (c.result) {
             EXPECT_STREQ(again, c.result);
         }
     }
-    op_reset_translation();
 }
 
 TEST(TranslateChar, EncodingsInAnyLetterCaseAgree)
 {
-    reset_run({});
-    OutputPersonality *p = new_personality();
-    set_tag(p, "unisymbol_print", "<%>");
+    Personality p;
+    set_tag(&p, "unisymbol_print", "<%>");
+    Translator t(p);
     for (int ch = 0; ch < 256; ch++) {
         SCOPED_TRACE(ch);
-        const char *a = op_translate_char(p, "CP1252", ch);
+        const char *a = t.tr.translate_char("CP1252", ch);
         std::string sa = a ? a : "(null)";
-        const char *b = op_translate_char(p, "cp1252", ch);
+        const char *b = t.tr.translate_char("cp1252", ch);
         std::string sb = b ? b : "(null)";
-        const char *c = op_translate_char(p, "CP437", ch);  // another converter in between
+        const char *c = t.tr.translate_char("CP437", ch);  // another converter in between
         ASSERT_NE(c, nullptr);
-        const char *d = op_translate_char(p, "Cp1252", ch);
+        const char *d = t.tr.translate_char("Cp1252", ch);
         std::string sd = d ? d : "(null)";
         EXPECT_EQ(sa, sb);
         EXPECT_EQ(sa, sd);
     }
-    op_reset_translation();
 }
 
 TEST(TranslateChar, NoRemapGivesEveryByteAsItIs)
 {
-    reset_run({});
-    OutputPersonality *p = new_personality();
-    add_alias(p, 65, "[A]");
-    set_tag(p, "unisymbol_print", "[U+%]");
-    no_remap_mode = 1;
+    Personality p;
+    add_alias(&p, 65, "[A]");
+    set_tag(&p, "unisymbol_print", "[U+%]");
+    Translator t(p, true);
     for (const char *enc : {"NO-SUCH-CODEPAGE", "CP1252", "SYMBOL"}) {
         for (int ch = 0; ch < 256; ch++) {
             SCOPED_TRACE(std::string(enc) + " " + std::to_string(ch));
-            const char *r = op_translate_char(p, enc, ch);
+            const char *r = t.tr.translate_char(enc, ch);
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(static_cast<unsigned char>(r[0]), ch);
             if (ch != 0) {
@@ -804,14 +871,13 @@ TEST(TranslateChar, NoRemapGivesEveryByteAsItIs)
             }
         }
     }
-    no_remap_mode = 0;
-    op_reset_translation();
+    EXPECT_EQ(t.err.text, "");
 }
 
 TEST(TranslateChar, BadCharacterCodes)
 {
-    reset_run({});
-    OutputPersonality *p = new_personality();
+    Personality p;
+    Translator t(p);
     struct {
         int ch;
         const char *err;
@@ -821,21 +887,11 @@ TEST(TranslateChar, BadCharacterCodes)
         {-1, "op_translate_char called with bad char 0xffffffff\n"},
     };
     for (auto &c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(op_translate_char(p, "CP1252", c.ch), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        SCOPED_TRACE(c.ch);
+        t.err.text.clear();
+        EXPECT_EQ(t.tr.translate_char("CP1252", c.ch), nullptr);
+        EXPECT_EQ(t.err.text, c.err);
     }
-    op_reset_translation();
-}
-
-TEST(PersonalityDeath, NullPersonality)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char *msg = "^internal error: null pointer param in libtrovix/output at [0-9]+\n$";
-    EXPECT_EXIT(op_translate_char(nullptr, "CP1252", 65), testing::ExitedWithCode(1), msg);
-    EXPECT_EXIT(op_begin_std_fontsize(nullptr, 12), testing::ExitedWithCode(1), msg);
-    EXPECT_EXIT(op_end_std_fontsize(nullptr, 12), testing::ExitedWithCode(1), msg);
-    EXPECT_EXIT(op_free(nullptr), testing::ExitedWithCode(1), msg);
 }
 
 namespace {
@@ -852,7 +908,7 @@ std::string units(const std::vector<uint32_t> &cps)
 }
 }  // namespace
 
-TEST(TranslateBuffer, Cases)
+TEST(TranslateUnits, Cases)
 {
     struct {
         const char *what;
@@ -879,41 +935,43 @@ TEST(TranslateBuffer, Cases)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        OutputPersonality *p = new_personality();
+        Personality p;
         for (auto &[cp, text] : c.aliases)
-            add_alias(p, cp, text);
+            add_alias(&p, cp, text);
         if (c.unisymbol)
-            set_tag(p, "unisymbol_print", c.unisymbol);
+            set_tag(&p, "unisymbol_print", c.unisymbol);
+        Translator t(p);
         std::string u = units(c.cps);
-        int bytes = c.bytes < 0 ? static_cast<int>(u.size()) : c.bytes;
-        char *r = op_translate_buffer(p, u.data(), bytes);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(std::string(r), c.result);
-        free(r);
+        size_t bytes = c.bytes < 0 ? u.size() : static_cast<size_t>(c.bytes);
+        // The translation is added to what the text holds.
+        std::string r = "before|";
+        t.tr.translate_units(u.data(), bytes, r);
+        EXPECT_EQ(r, "before|" + c.result);
+        // The same again, now from what the first run kept.
+        r.clear();
+        t.tr.translate_units(u.data(), bytes, r);
+        EXPECT_EQ(r, c.result);
     }
-    op_reset_translation();
 }
 
-TEST(TranslateBuffer, NoRemapIsNotLookedAt)
+TEST(TranslateUnits, NoRemapIsNotLookedAt)
 {
-    OutputPersonality *p = new_personality();
-    add_alias(p, 0xe9, "e'");
-    no_remap_mode = 1;
+    Personality p;
+    add_alias(&p, 0xe9, "e'");
+    Translator t(p, true);
     std::string u = units({0xe9});
-    char *r = op_translate_buffer(p, u.data(), 4);
-    no_remap_mode = 0;
-    EXPECT_STREQ(r, "e'");
-    free(r);
-    op_reset_translation();
+    std::string r;
+    t.tr.translate_units(u.data(), 4, r);
+    EXPECT_EQ(r, "e'");
 }
 
-// Long runs come back whole, past the first 1000 bytes and past the steps
-// of 100000.
-TEST(TranslateBuffer, LongRuns)
+// Long runs come back whole.
+TEST(TranslateUnits, LongRuns)
 {
-    OutputPersonality *p = new_personality();
-    add_alias(p, 0x2022, "0123456789");
-    set_tag(p, "unisymbol_print", "&#%;");
+    Personality p;
+    add_alias(&p, 0x2022, "0123456789");
+    set_tag(&p, "unisymbol_print", "&#%;");
+    Translator t(p);
     for (size_t n : {99u, 100u, 101u, 250u, 30000u}) {
         SCOPED_TRACE(n);
         std::vector<uint32_t> cps;
@@ -927,10 +985,8 @@ TEST(TranslateBuffer, LongRuns)
             want += "&#233;";
         }
         std::string u = units(cps);
-        char *r = op_translate_buffer(p, u.data(), static_cast<int>(u.size()));
-        ASSERT_NE(r, nullptr);
-        EXPECT_TRUE(std::string(r) == want) << "length " << strlen(r) << " instead of " << want.size();
-        free(r);
+        std::string r;
+        t.tr.translate_units(u.data(), u.size(), r);
+        EXPECT_TRUE(r == want) << "length " << r.size() << " instead of " << want.size();
     }
-    op_reset_translation();
 }

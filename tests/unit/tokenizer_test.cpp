@@ -14,60 +14,46 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/stop.h"
 #include "inprocess.h"
-#include "parse.h"
+#include "rtf/dump.h"
 #include "run.h"
-#include "util.h"
-#include "word.h"
 
 using namespace std::string_literals;
+using namespace trovix;
 
 namespace {
 
-// Walks the tree without recursion, so that deep nesting can be shown too.
-std::string show(Word w)
-{
-    std::string s;
-    std::vector<Word> after;  // where each enclosing chain goes on
-    for (;;) {
-        if (w == NO_WORD) {
-            if (after.empty())
-                break;
-            s += "}";
-            w = after.back();
-            after.pop_back();
-            continue;
-        }
-        if (word_is_group(w)) {
-            s += "{";
-            after.push_back(word_next(w));
-            w = word_child(w);
-        } else {
-            s += "[";
-            s.append(word_string(w), word_length(w));
-            s += "]";
-            w = word_next(w);
-        }
-    }
-    return s;
-}
+// The line count of the last reading.
+int lineno = 0;
 
 std::string tokens(const std::string &rtf)
 {
-    lineno = 0;
-    return show(read_rtf(rtf));
+    auto d = read_doc(rtf);
+    lineno = d->lineno;
+    return show_tree(d->tree, d->root);
 }
 
-// Reads from a real file, so that \bin skips can seek in the stream.
+long read_file_stream(void *user, char *buffer, size_t size)
+{
+    return static_cast<long>(fread(buffer, 1, size, static_cast<FILE *>(user)));
+}
+
+std::string tokens_from_stream(FILE *f)
+{
+    auto d = read_doc_stream(read_file_stream, f);
+    lineno = d->lineno;
+    return show_tree(d->tree, d->root);
+}
+
+// Reads from a real file through the read callback.
 std::string tokens_from_file(const std::string &rtf)
 {
     static const std::string path = temp_dir() + "/in.rtf";
     write_file(path, rtf);
     FILE *f = fopen(path.c_str(), "r");
     EXPECT_NE(f, nullptr);
-    parse_reset();
-    lineno = 0;
-    std::string s = show(word_read(f));
+    std::string s = tokens_from_stream(f);
     fclose(f);
     return s;
 }
@@ -90,13 +76,27 @@ std::string tokens_from_pipe(const std::string &rtf)
         close(fds[1]);
     });
     FILE *f = fdopen(fds[0], "r");
-    parse_reset();
-    lineno = 0;
-    std::string s = show(word_read(f));
+    std::string s = tokens_from_stream(f);
     fclose(f);
     writer.join();
     return s;
 }
+
+// A reader of its own over bytes in memory, for the character reader.
+struct CharReader {
+    std::string in;
+    Allocations alloc;
+    StringStore store{alloc};
+    WordTree tree{store, alloc};
+    Input input;
+    std::unique_ptr<Reader> reader;
+    explicit CharReader(std::string bytes) : in(std::move(bytes))
+    {
+        input.data = reinterpret_cast<const unsigned char *>(in.data());
+        input.size = in.size();
+        reader = std::make_unique<Reader>(input, tree, alloc);
+    }
+};
 
 struct Case {
     const char *what;
@@ -321,10 +321,10 @@ TEST(Tokenizer, BinarySkipsItsBytes)
 }
 
 // The four data bytes lie at every position around the end of the first
-// 2048-byte buffer, in a memory stream, a file and a pipe.
+// read of a stream (64 KiB), in memory, in a file and in a pipe.
 TEST(Tokenizer, BinaryDataStraddlingTheReadBuffer)
 {
-    for (int start = 2040; start <= 2052; start++) {
+    for (int start = 65528; start <= 65540; start++) {
         std::string prefix = "{" + std::string(static_cast<size_t>(start - 8), 'a') + " \\bin4 ";
         ASSERT_EQ(prefix.size(), static_cast<size_t>(start));
         std::string rtf = prefix + "}{\\}" + "x}";
@@ -399,54 +399,43 @@ TEST(Tokenizer, VeryLongWords)
 
 TEST(Tokenizer, PushbackStack)
 {
-    FILE *f = fmemopen(const_cast<char *>("xy"), 2, "r");
-    parse_reset();
-    my_unget_char('a');
-    my_unget_char('b');
-    my_unget_char('c');
-    EXPECT_EQ(my_getchar(f), 'c');
-    EXPECT_EQ(my_getchar(f), 'b');
-    EXPECT_EQ(my_getchar(f), 'a');
-    EXPECT_EQ(my_getchar(f), 'x');
-    EXPECT_EQ(my_getchar(f), 'y');
-    EXPECT_EQ(my_getchar(f), -1);
-    EXPECT_EQ(my_getchar(f), -1);  // the end is met again
-    fclose(f);
-    parse_reset();
+    CharReader r("xy");
+    r.reader->unget('a');
+    r.reader->unget('b');
+    r.reader->unget('c');
+    EXPECT_EQ(r.reader->getchar(), 'c');
+    EXPECT_EQ(r.reader->getchar(), 'b');
+    EXPECT_EQ(r.reader->getchar(), 'a');
+    EXPECT_EQ(r.reader->getchar(), 'x');
+    EXPECT_EQ(r.reader->getchar(), 'y');
+    EXPECT_EQ(r.reader->getchar(), -1);
+    EXPECT_EQ(r.reader->getchar(), -1);  // the end is met again
 }
 
 TEST(Tokenizer, CharacterReader)
 {
-    std::string in = "a\tb\r\nc\\\nd\xff";
-    FILE *f = fmemopen(in.data(), in.size(), "r");
-    parse_reset();
-    lineno = 0;
+    CharReader r("a\tb\r\nc\\\nd\xff");
     std::string got;
-    for (int c; (c = my_getchar(f)) != -1;)
+    for (int c; (c = r.reader->getchar()) != -1;)
         got += static_cast<char>(c);
-    fclose(f);
-    // my_getchar alone knows nothing of control words, so the backslash
-    // before the line end here is not one that starts a word.
+    // The character reader alone knows nothing of control words, so the
+    // backslash before the line end here is not one that starts a word.
     EXPECT_EQ(got, "a b\nc\\\nd\xff");
-    EXPECT_EQ(lineno, 2);
-    parse_reset();
+    EXPECT_EQ(r.reader->lineno, 2);
 }
 
-TEST(TokenizerDeath, Failures)
+// A fourth character pushed back is a fatal error.
+TEST(Tokenizer, Failures)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            parse_reset();
-            lineno = 0;
-            for (int i = 0; i < 4; i++)
-                my_unget_char('x');
-        },
-        testing::ExitedWithCode(10), "^Error \\(line 0\\): More than 3 ungot chars\n$");
-    EXPECT_EXIT(word_read(nullptr), testing::ExitedWithCode(1),
-                "^internal error: null pointer param in libtrovix/parse at [0-9]+\n$");
-    EXPECT_EXIT(my_getchar(nullptr), testing::ExitedWithCode(1),
-                "^internal error: null pointer param in libtrovix/parse at [0-9]+\n$");
+    CharReader r("");
+    for (int i = 0; i < 3; i++)
+        r.reader->unget('x');
+    try {
+        r.reader->unget('x');
+        ADD_FAILURE() << "no error";
+    } catch (const FatalError &e) {
+        EXPECT_STREQ(e.message, "More than 3 ungot chars");
+    }
 }
 
 // A million nested groups: reading, simplifying and freeing need no native
@@ -458,23 +447,25 @@ TEST(Tokenizer, MillionNestedGroups)
     for (bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "closed" : "never closed");
         std::string rtf = std::string(depth, '{') + "x" + (closed ? std::string(depth, '}') : "");
-        lineno = 0;
-        Word root = read_rtf(rtf);
-        Word w = root;
+        auto d = read_doc(rtf);
+        const WordTree &t = d->tree;
+        Word w = d->root;
         int levels = 0;
-        while (w != NO_WORD && word_is_group(w)) {
-            EXPECT_EQ(word_next(w), NO_WORD);
-            w = word_child(w);
+        while (w != NO_WORD && t.is_group(w)) {
+            EXPECT_EQ(t.next(w), NO_WORD);
+            w = t.child(w);
             levels++;
         }
         EXPECT_EQ(levels, depth);
         ASSERT_NE(w, NO_WORD);
-        EXPECT_STREQ(word_string(w), "x");
-        testing::internal::CaptureStderr();
-        Word opt = optimize_word(root, 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Max group depth reached\n");
-        EXPECT_EQ(opt, root);
-        word_free(root);
+        EXPECT_STREQ(t.string(w), "x");
+        std::string warnings;
+        Diag diag{[](void *u, trovix_diagnostic_kind, const char *text, size_t n) {
+                      static_cast<std::string *>(u)->append(text, n);
+                  },
+                  &warnings};
+        simplify_tree(d->tree, d->root, 1, diag);
+        EXPECT_EQ(warnings, "Warning: Max group depth reached\n");
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -484,7 +475,7 @@ TEST(Tokenizer, MillionNestedGroups)
 TEST(Tokenizer, DumpOfThreeThousandLevels)
 {
     const int depth = 3000;
-    Word root = read_rtf(std::string(depth, '{') + "x" + std::string(depth, '}'));
+    auto d = read_doc(std::string(depth, '{') + "x" + std::string(depth, '}'));
     std::string want;
     std::string indent;
     for (int level = 1; level <= depth + 1; level++) {
@@ -497,15 +488,19 @@ TEST(Tokenizer, DumpOfThreeThousandLevels)
         want += "\n" + indent;
     }
     auto t0 = std::chrono::steady_clock::now();
-    begin_capture();
-    word_dump(root);
-    std::string got = end_capture();
+    std::string got;
+    auto sink = std::make_unique<Sink>();
+    sink->set_target([](void *u, const char *data, size_t n) {
+        static_cast<std::string *>(u)->append(data, n);
+        return 0;
+    }, &got);
+    dump_tree(d->tree, d->root, *sink, Diag{});
+    sink->flush();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_TRUE(got == want) << "dump of " << got.size() << " bytes differs from the "
                              << want.size() << " expected";
     EXPECT_LT(seconds, 10.0);
-    word_free(root);
 }
 
 // ---- Generated inputs against the reading rules ---------------------------

@@ -6,25 +6,45 @@
 #include <string>
 #include <vector>
 
-#include "hash.h"
+#include "base/stop.h"
 #include "inprocess.h"
+#include "rtf/dump.h"
 #include "run.h"
-#include "util.h"
-#include "word.h"
+
+using namespace trovix;
 
 namespace {
 
-// [text] for a text word, {contents} for a group (recursive: small trees).
-std::string show(Word w)
+std::string show(const Doc &d)
 {
-    std::string s;
-    for (; w != NO_WORD; w = word_next(w)) {
-        if (word_is_group(w))
-            s += "{" + show(word_child(w)) + "}";
-        else
-            s += "[" + std::string(word_string(w), word_length(w)) + "]";
-    }
-    return s;
+    return show_tree(d.tree, d.root);
+}
+
+struct Collected {
+    std::string text;
+    Diag diag{[](void *u, trovix_diagnostic_kind, const char *t, size_t n) {
+                  static_cast<std::string *>(u)->append(t, n);
+              },
+              &text};
+};
+
+int append(void *user, const char *data, size_t n)
+{
+    static_cast<std::string *>(user)->append(data, n);
+    return 0;
+}
+
+std::string dump_of(const Doc &d, std::string *err = nullptr)
+{
+    std::string out;
+    Collected warnings;
+    auto sink = std::make_unique<Sink>();
+    sink->set_target(append, &out);
+    dump_tree(d.tree, d.root, *sink, warnings.diag);
+    sink->flush();
+    if (err)
+        *err = warnings.text;
+    return out;
 }
 
 struct Dumped {
@@ -34,15 +54,18 @@ struct Dumped {
 
 Dumped dump(const std::string &rtf)
 {
-    Word root = read_rtf(rtf);
-    testing::internal::CaptureStderr();
-    begin_capture();
-    word_dump(root);
-    Dumped d;
-    d.out = end_capture();
-    d.err = testing::internal::GetCapturedStderr();
-    word_free(root);
-    return d;
+    auto d = read_doc(rtf);
+    Dumped r;
+    r.out = dump_of(*d, &r.err);
+    return r;
+}
+
+// Simplifies the tree; what it reports.
+std::string simplify(Doc &d, int depth = 1)
+{
+    Collected warnings;
+    simplify_tree(d.tree, d.root, depth, warnings.diag);
+    return warnings.text;
 }
 
 const std::string empty_group_warning = "Warning: Word object has no string and no children\n";
@@ -105,13 +128,18 @@ TEST(WordDump, ProgramDumpMode)
     EXPECT_EQ(r.err, "Dump mode.\n" + empty_group_warning);
 }
 
-TEST(WordDeath, NoWordIsAnInternalError)
+// An input with no word has no tree to dump: the internal error, status 1.
+TEST(WordDump, NoWordIsAnInternalError)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char *msg = "^internal error: null pointer param in libtrovix/word at [0-9]+\n$";
-    EXPECT_EXIT(word_dump(NO_WORD), testing::ExitedWithCode(1), msg);
-    EXPECT_EXIT(word_free(NO_WORD), testing::ExitedWithCode(1), msg);
-    EXPECT_EXIT(word_string(NO_WORD), testing::ExitedWithCode(1), msg);
+    auto d = read_doc("\n\n");
+    ASSERT_EQ(d->root, NO_WORD);
+    try {
+        dump_of(*d);
+        ADD_FAILURE() << "no error";
+    } catch (const Stop &e) {
+        EXPECT_EQ(e.status, 1);
+        EXPECT_EQ(e.text, "internal error: null pointer param in libtrovix/word at 149\n");
+    }
 }
 
 TEST(OptimizeWord, RepeatedFontWordsGo)
@@ -144,13 +172,9 @@ TEST(OptimizeWord, RepeatedFontWordsGo)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Word root = read_rtf(c.rtf);
-        testing::internal::CaptureStderr();
-        Word opt = optimize_word(root, 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(opt, root);
-        EXPECT_EQ(show(opt), c.tree);
-        word_free(root);
+        auto d = read_doc(c.rtf);
+        EXPECT_EQ(simplify(*d), "");
+        EXPECT_EQ(show(*d), c.tree);
     }
 }
 
@@ -164,16 +188,15 @@ TEST(OptimizeWord, DepthLimit)
         rtf += "\\f1\\f1{";
     rtf += "\\f1\\f1";
     rtf += std::string(groups, '}');
-    Word root = read_rtf(rtf);
-    testing::internal::CaptureStderr();
-    optimize_word(root, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Max group depth reached\n");
-    Word chain = root;
+    auto d = read_doc(rtf);
+    EXPECT_EQ(simplify(*d), "Warning: Max group depth reached\n");
+    const WordTree &t = d->tree;
+    Word chain = d->root;
     for (int depth = 1; depth <= groups + 1; depth++) {
         int fonts = 0;
         Word group = NO_WORD;
-        for (Word w = chain; w != NO_WORD; w = word_next(w)) {
-            if (word_is_group(w))
+        for (Word w = chain; w != NO_WORD; w = t.next(w)) {
+            if (t.is_group(w))
                 group = w;
             else
                 fonts++;
@@ -183,39 +206,30 @@ TEST(OptimizeWord, DepthLimit)
             EXPECT_EQ(depth, groups + 1);
             break;
         }
-        chain = word_child(group);
+        chain = t.child(group);
     }
-    word_free(root);
 
     // The depth given is that of the chain handed over.
-    root = read_rtf("\\f1\\f1{\\f1\\f1}");
-    testing::internal::CaptureStderr();
-    optimize_word(root, 1000);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Max group depth reached\n");
-    EXPECT_EQ(show(root), "[\\f1]{[\\f1][\\f1]}");
-    word_free(root);
-    root = read_rtf("\\f1\\f1{\\f1\\f1}");
-    testing::internal::CaptureStderr();
-    optimize_word(root, 1001);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Max group depth reached\n");
-    EXPECT_EQ(show(root), "[\\f1][\\f1]{[\\f1][\\f1]}");
-    word_free(root);
+    d = read_doc("\\f1\\f1{\\f1\\f1}");
+    EXPECT_EQ(simplify(*d, 1000), "Warning: Max group depth reached\n");
+    EXPECT_EQ(show(*d), "[\\f1]{[\\f1][\\f1]}");
+    d = read_doc("\\f1\\f1{\\f1\\f1}");
+    EXPECT_EQ(simplify(*d, 1001), "Warning: Max group depth reached\n");
+    EXPECT_EQ(show(*d), "[\\f1][\\f1]{[\\f1][\\f1]}");
 }
 
 TEST(OptimizeWord, DumpAfterwardsLeavesRemovedWordsOut)
 {
-    Word root = read_rtf("{\\f1 a\\f1 b}");
-    optimize_word(root, 1);
-    begin_capture();
-    word_dump(root);
-    EXPECT_EQ(end_capture(), "\n. \n. . \"\\f1\" \"a\" \"b\" \n. ");
-    word_free(root);
+    auto d = read_doc("{\\f1 a\\f1 b}");
+    simplify(*d);
+    EXPECT_EQ(dump_of(*d), "\n. \n. . \"\\f1\" \"a\" \"b\" \n. ");
 }
 
 TEST(HashStore, OneCopyPerText)
 {
-    trovix_reset();
-    EXPECT_EQ(hash_stats(), 0u);
+    Allocations alloc;
+    StringStore store(alloc);
+    EXPECT_EQ(store.size(), 0u);
     struct {
         const char *a;
         const char *b;
@@ -231,69 +245,69 @@ TEST(HashStore, OneCopyPerText)
         {"a", "ab", false},
         {"\xe9", "\xe9", true},
     };
+    auto put = [&](const std::string &s) { return store.text(store.store(s.data(), s.size())); };
     for (auto &p : pairs) {
         SCOPED_TRACE(std::string(p.a) + " / " + p.b);
         std::string a = p.a, b = p.b;  // separate buffers: the store copies
-        const char *sa = hash_store(a.c_str());
-        const char *sb = hash_store(b.c_str());
+        const char *sa = put(a);
+        const char *sb = put(b);
         EXPECT_STREQ(sa, p.a);
         EXPECT_STREQ(sb, p.b);
         EXPECT_NE(sa, a.c_str());
         EXPECT_EQ(sa == sb, p.same);
     }
     // Distinct texts above: abc ABC \b b \ \\ "" a ab é.
-    EXPECT_EQ(hash_stats(), 10u);
-    EXPECT_EQ(hash_store("abc"), hash_store("abc"));
-    EXPECT_EQ(hash_stats(), 10u);
+    EXPECT_EQ(store.size(), 10u);
+    EXPECT_EQ(put("abc"), put("abc"));
+    EXPECT_EQ(store.size(), 10u);
 }
 
 // Texts never move, however many are added after them, and a million
 // distinct texts go in at a steady cost.
 TEST(HashStore, ManyTextsStayPut)
 {
-    trovix_reset();
+    Allocations alloc;
+    StringStore store(alloc);
+    auto put = [&](const std::string &s) { return store.text(store.store(s.data(), s.size())); };
     std::vector<const char *> first;
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 1000000; i++) {
-        std::string s = "w" + std::to_string(i);
-        const char *p = hash_store(s.c_str());
+        const char *p = put("w" + std::to_string(i));
         if (i < 100)
             first.push_back(p);
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(seconds, 5.0);
-    EXPECT_EQ(hash_stats(), 1000000u);
+    EXPECT_EQ(store.size(), 1000000u);
     for (int i = 0; i < 100; i++) {
         std::string s = "w" + std::to_string(i);
         EXPECT_STREQ(first[static_cast<size_t>(i)], s.c_str());
-        EXPECT_EQ(hash_store(s.c_str()), first[static_cast<size_t>(i)]);
+        EXPECT_EQ(put(s), first[static_cast<size_t>(i)]);
     }
     std::string big(300000, 'x');
-    const char *pb = hash_store(big.c_str());
+    const char *pb = put(big);
     EXPECT_EQ(std::string(pb), big);
-    EXPECT_EQ(hash_store(big.c_str()), pb);
-    EXPECT_EQ(hash_stats(), 1000001u);
+    EXPECT_EQ(put(big), pb);
+    EXPECT_EQ(store.size(), 1000001u);
 }
 
 // Words with equal texts share the stored copy.
 TEST(HashStore, WordsShareTexts)
 {
-    trovix_reset();
-    Word root = read_rtf("{\\b a\\b a}");
-    Word b1 = word_child(root);
-    Word a1 = word_next(b1);
-    Word b2 = word_next(a1);
-    Word a2 = word_next(b2);
+    auto d = read_doc("{\\b a\\b a}");
+    const WordTree &t = d->tree;
+    Word b1 = t.child(d->root);
+    Word a1 = t.next(b1);
+    Word b2 = t.next(a1);
+    Word a2 = t.next(b2);
     ASSERT_NE(a2, NO_WORD);
-    EXPECT_STREQ(word_string(b1), "\\b");
-    EXPECT_STREQ(word_string(a1), "a");
-    EXPECT_EQ(word_string(b1), word_string(b2));
-    EXPECT_EQ(word_string(a1), word_string(a2));
-    EXPECT_EQ(word_string(a1), hash_store("a"));
-    EXPECT_EQ(hash_stats(), 2u);
-    EXPECT_EQ(word_string(root), nullptr);
-    word_free(root);
+    EXPECT_STREQ(t.string(b1), "\\b");
+    EXPECT_STREQ(t.string(a1), "a");
+    EXPECT_EQ(t.string(b1), t.string(b2));
+    EXPECT_EQ(t.string(a1), t.string(a2));
+    EXPECT_EQ(d->store.size(), 2u);
+    EXPECT_EQ(t.string(d->root), nullptr);
 }
 
 TEST(HashStore, ProgramReportsDistinctTexts)
@@ -314,26 +328,4 @@ TEST(HashStore, ProgramReportsDistinctTexts)
                   std::string::npos)
             << r.err;
     }
-}
-
-TEST(Collection, KeysKeepTheirPlace)
-{
-    Collection *c = nullptr;
-    c = add_to_collection(c, 5, "five");
-    Collection *head = c;
-    c = add_to_collection(c, 7, "seven");
-    EXPECT_EQ(c, head);
-    c = add_to_collection(c, 5, "FIVE");
-    EXPECT_EQ(c, head);
-    c = add_to_collection(c, -1, "minus");
-    EXPECT_STREQ(get_from_collection(c, 5), "FIVE");
-    EXPECT_STREQ(get_from_collection(c, 7), "seven");
-    EXPECT_STREQ(get_from_collection(c, -1), "minus");
-    EXPECT_EQ(get_from_collection(c, 6), nullptr);
-    std::vector<int> keys;
-    for (Collection *n = c; n; n = n->next)
-        keys.push_back(n->key);
-    EXPECT_EQ(keys, (std::vector<int>{5, 7, -1}));
-    free_collection(c);
-    EXPECT_EQ(get_from_collection(nullptr, 5), nullptr);
 }

@@ -1,0 +1,71 @@
+// The buffered byte stream that carries output to the caller's callback.
+#ifndef TROVIX_BASE_SINK_H
+#define TROVIX_BASE_SINK_H
+
+#include <cstddef>
+#include <cstring>
+
+#include "trovix/trovix.h"
+
+namespace trovix {
+
+class Sink {
+public:
+    Sink() = default;
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+
+    void set_target(trovix_write_fn fn, void *user)
+    {
+        fn_ = fn;
+        user_ = user;
+    }
+
+    void putc(int c)
+    {
+        if (used_ == size)
+            drain();
+        buf_[used_++] = static_cast<char>(c);
+    }
+
+    void write(const char *s, size_t n)
+    {
+        if (n <= size - used_) {
+            char *d = buf_ + used_;
+            if (n <= 8) {
+                // Most pieces are a word or a tag of a few bytes.
+                for (size_t i = 0; i < n; i++)
+                    d[i] = s[i];
+            } else {
+                memcpy(d, s, n);
+            }
+            used_ += n;
+        } else {
+            write_slow(s, n);
+        }
+    }
+
+    void puts(const char *s) { write(s, strlen(s)); }
+    void printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // Hands everything buffered to the callback.  A callback that refuses
+    // ends the conversion (Stop, status 1).
+    void flush() { drain(); }
+    // The same, where a refusal can no longer be reported.
+    void flush_quietly() noexcept;
+
+private:
+    static constexpr size_t size = 1 << 16;
+    void drain();
+    void write_slow(const char *s, size_t n);
+    void deliver(const char *s, size_t n);
+
+    char buf_[size];
+    size_t used_ = 0;
+    trovix_write_fn fn_ = nullptr;
+    void *user_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace trovix
+
+#endif

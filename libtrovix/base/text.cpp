@@ -1,0 +1,88 @@
+#include "text.h"
+
+#include <vector>
+
+namespace trovix {
+
+static int hex_nibble(char c)
+{
+    int ch = static_cast<unsigned char>(c);
+    if (ch >= 'A' && ch <= 'Z')
+        ch += 'a' - 'A';
+    if (ch < ':')
+        return ch - '0';
+    return ch - 'a' + 10;
+}
+
+int h2toi(const char *s)
+{
+    return hex_nibble(s[0]) * 16 + hex_nibble(s[1]);
+}
+
+// atoi is strtol cast to int: white space and a sign are taken, and a value
+// beyond the range of long stops at its limit before the cast.
+int parse_int(const char *s)
+{
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+        s++;
+    bool negative = false;
+    if (*s == '-' || *s == '+')
+        negative = *s++ == '-';
+    unsigned long long v = 0;
+    const unsigned long long limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+    for (; *s >= '0' && *s <= '9'; s++) {
+        unsigned d = static_cast<unsigned>(*s - '0');
+        if (v > (limit - d) / 10) {
+            v = limit;
+            break;
+        }
+        v = v * 10 + d;
+    }
+    long l = negative ? static_cast<long>(0 - v) : static_cast<long>(v);
+    return static_cast<int>(l);
+}
+
+int format_long(long value, char *buf)
+{
+    char tmp[24];
+    int n = 0;
+    unsigned long u = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        tmp[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    int len = 0;
+    if (value < 0)
+        buf[len++] = '-';
+    while (n)
+        buf[len++] = tmp[--n];
+    buf[len] = 0;
+    return len;
+}
+
+std::string vformat(const char *format, va_list ap)
+{
+    char small[512];
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    vsnprintf(big.data(), big.size(), format, ap);
+    return std::string(big.data(), static_cast<size_t>(n));
+}
+
+int leave_line(FILE *f)
+{
+    int c;
+    do {
+        c = fgetc(f);
+    } while (c != '\n' && c != EOF);
+    return c;
+}
+
+}  // namespace trovix

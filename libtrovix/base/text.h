@@ -1,0 +1,31 @@
+// Small text helpers: hex digits, numbers as atoi reads them, decimals.
+#ifndef TROVIX_BASE_TEXT_H
+#define TROVIX_BASE_TEXT_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace trovix {
+
+// Value of two hexadecimal digit characters; nothing is checked ('g'
+// counts as 16).
+int h2toi(const char *s);
+
+// The number at the start of a text as atoi reads it (optional space, sign
+// and decimal digits), without the C library's locale machinery.
+int parse_int(const char *s);
+
+// Writes a number in decimal into buf (at least 21 bytes); returns its length.
+int format_long(long value, char *buf);
+
+// The text of a printf format.
+std::string vformat(const char *format, va_list ap);
+
+// Skips to just after the next newline; returns the newline or EOF.
+int leave_line(FILE *f);
+
+}  // namespace trovix
+
+#endif

@@ -1,0 +1,291 @@
+#include "attr.h"
+
+#include <cstdlib>
+
+#include "internal.h"
+
+namespace trovix {
+
+namespace {
+
+bool indexed(int kind)
+{
+    return kind >= 0 && kind < ATTR_KIND_COUNT;
+}
+
+AttrStack *current(Conversion &c)
+{
+    return c.attrs.count ? &c.attrs.frames[c.attrs.count - 1] : nullptr;
+}
+
+void push_entry(AttrStack &s, int kind, const char *param)
+{
+    AttrEntry e{kind, param ? param : "", param != nullptr};
+    if (indexed(kind)) {
+        e.below = s.top_of_kind[kind];
+        s.top_of_kind[kind] = static_cast<int>(s.entries.size());
+    }
+    s.entries.push_back(std::move(e));
+}
+
+AttrEntry pop_entry(AttrStack &s)
+{
+    AttrEntry e = std::move(s.entries.back());
+    s.entries.pop_back();
+    if (indexed(e.kind))
+        s.top_of_kind[e.kind] = e.below;
+    return e;
+}
+
+// The index of the topmost entry of the kind, or -1.
+int topmost(const AttrStack &s, int kind)
+{
+    if (indexed(kind))
+        return s.top_of_kind[kind];
+    for (int i = s.top(); i >= 0; i--)
+        if (s.entries[static_cast<size_t>(i)].kind == kind)
+            return i;
+    return -1;
+}
+
+void clear(AttrStack &s)
+{
+    s.entries.clear();
+    s.forget_kinds();
+}
+
+const char *param_of(const AttrEntry &e)
+{
+    return e.has_param ? e.param.c_str() : nullptr;
+}
+
+// The tags of each kind: its begin and end tag, and whether the begin tag
+// takes the parameter as its argument.  Kinds without tags write nothing.
+struct KindTags {
+    TagField begin;
+    TagField end;
+    bool takes_param;
+};
+
+using P = Personality;
+constexpr KindTags no_tags = {nullptr, nullptr, false};
+constexpr KindTags underline = {&P::underline_begin, &P::underline_end, false};
+
+const KindTags kind_tags[] = {
+    no_tags,                                                    // ATTR_NONE
+    {&P::bold_begin, &P::bold_end, false},                      // ATTR_BOLD
+    {&P::italic_begin, &P::italic_end, false},                  // ATTR_ITALIC
+    underline,                                                  // ATTR_UNDERLINE
+    {&P::dbl_underline_begin, &P::dbl_underline_end, false},    // ATTR_DOUBLE_UL
+    underline,                                                  // ATTR_WORD_UL
+    underline,                                                  // ATTR_THICK_UL
+    underline,                                                  // ATTR_WAVE_UL
+    underline,                                                  // ATTR_DOT_UL
+    underline,                                                  // ATTR_DASH_UL
+    underline,                                                  // ATTR_DOT_DASH_UL
+    underline,                                                  // ATTR_2DOT_DASH_UL
+    no_tags,                                                    // ATTR_FONTSIZE (sized tags)
+    no_tags,                                                    // 13, not used
+    {&P::font_begin, &P::font_end, true},                       // ATTR_FONTFACE
+    {&P::foreground_begin, &P::foreground_end, true},           // ATTR_FOREGROUND
+    {&P::background_begin, &P::background_end, true},           // ATTR_BACKGROUND
+    no_tags,                                                    // ATTR_CAPS
+    {&P::small_caps_begin, &P::small_caps_end, false},          // ATTR_SMALLCAPS
+    {&P::shadow_begin, &P::shadow_end, false},                  // ATTR_SHADOW
+    {&P::outline_begin, &P::outline_end, false},                // ATTR_OUTLINE
+    {&P::emboss_begin, &P::emboss_end, false},                  // ATTR_EMBOSS
+    {&P::engrave_begin, &P::engrave_end, false},                // ATTR_ENGRAVE
+    {&P::superscript_begin, &P::superscript_end, false},        // ATTR_SUPER
+    {&P::subscript_begin, &P::subscript_end, false},            // ATTR_SUB
+    {&P::strikethru_begin, &P::strikethru_end, false},          // ATTR_STRIKE
+    {&P::dbl_strikethru_begin, &P::dbl_strikethru_end, false},  // ATTR_DBL_STRIKE
+    {&P::expand_begin, &P::expand_end, true},                   // ATTR_EXPAND
+    no_tags,                                                    // ATTR_ENCODING
+};
+static_assert(sizeof kind_tags / sizeof kind_tags[0] == ATTR_KIND_COUNT, "a row per kind");
+
+const KindTags &tags_of(const Conversion &c, int kind)
+{
+    if (!indexed(kind))
+        return no_tags;
+    // Backgrounds are left out of simple output.
+    if (kind == ATTR_BACKGROUND && c.opt.simple)
+        return no_tags;
+    return kind_tags[kind];
+}
+
+void express_begin(Conversion &c, int kind, const char *param)
+{
+    if (kind == ATTR_FONTSIZE) {
+        begin_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
+        return;
+    }
+    const KindTags &t = tags_of(c, kind);
+    if (t.begin == nullptr)
+        return;
+    if (t.takes_param)
+        tag1(c, t.begin, param ? param : "");
+    else
+        tag(c, t.begin);
+}
+
+void express_end(Conversion &c, int kind, const char *param)
+{
+    if (kind == ATTR_FONTSIZE) {
+        end_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
+        return;
+    }
+    const KindTags &t = tags_of(c, kind);
+    if (t.end)
+        tag(c, t.end);
+}
+
+}  // namespace
+
+void attrstack_push(Conversion &c)
+{
+    AttrFrames &a = c.attrs;
+    if (a.count == a.frames.size())
+        a.frames.emplace_back();
+    clear(a.frames[a.count]);
+    a.count++;
+}
+
+void attrstack_drop(Conversion &c)
+{
+    AttrFrames &a = c.attrs;
+    if (a.count == 0) {
+        c.diag.warning("no attr-stack to drop");
+        return;
+    }
+    attr_pop_all(c);
+    clear(a.frames[a.count - 1]);
+    a.count--;
+}
+
+void attr_push(Conversion &c, int kind, const char *param)
+{
+    AttrStack *s = current(c);
+    if (s == nullptr) {
+        c.diag.warning("No stack to push attribute onto");
+        return;
+    }
+    if (s->top() > MAX_ATTRS - 2) {
+        c.diag.text("Too many attributes!\n");
+        return;
+    }
+    starting_body(c);
+    starting_text(c);
+    // The hooks may have pushed a frame for a table that opens here.
+    s = current(c);
+    if (param)
+        c.alloc.add(strlen(param) + 1);
+    push_entry(*s, kind, param);
+    express_begin(c, kind, param);
+}
+
+int attr_pop(Conversion &c, int kind)
+{
+    AttrStack *s = current(c);
+    if (s == nullptr) {
+        c.diag.warning("no stack to pop attribute from");
+        return 0;
+    }
+    if (s->entries.empty() || s->entries.back().kind != kind)
+        return 0;
+    AttrEntry e = pop_entry(*s);
+    express_end(c, e.kind, param_of(e));
+    return 1;
+}
+
+int attr_find_pop(Conversion &c, int kind)
+{
+    AttrStack &temp = c.attrs.temp;
+    clear(temp);
+    AttrStack *s = current(c);
+    if (s == nullptr) {
+        c.diag.warning("no stack to pop attributes from");
+        return 0;
+    }
+    if (topmost(*s, kind) < 0)
+        return 0;
+    for (;;) {
+        AttrEntry e = pop_entry(*s);
+        express_end(c, e.kind, param_of(e));
+        if (e.kind == kind)
+            break;
+        push_entry(temp, e.kind, param_of(e));
+    }
+    while (!temp.entries.empty()) {
+        AttrEntry e = pop_entry(temp);
+        attr_push(c, e.kind, param_of(e));
+    }
+    return 1;
+}
+
+int attr_read(Conversion &c)
+{
+    AttrStack *s = current(c);
+    if (s == nullptr) {
+        c.diag.warning("no stack to read attribute from");
+        return ATTR_NONE;
+    }
+    return s->entries.empty() ? ATTR_NONE : s->entries.back().kind;
+}
+
+const char *attr_get_param(Conversion &c, int kind)
+{
+    AttrStack *s = current(c);
+    if (s == nullptr) {
+        if (kind != ATTR_ENCODING)
+            c.diag.warning("No stack to get attribute from");
+        return nullptr;
+    }
+    int i = topmost(*s, kind);
+    return i < 0 ? nullptr : param_of(s->entries[static_cast<size_t>(i)]);
+}
+
+void attr_pop_all(Conversion &c)
+{
+    AttrStack *s = current(c);
+    if (s == nullptr) {
+        c.diag.warning("no stack to pop from");
+        return;
+    }
+    while (!s->entries.empty()) {
+        AttrEntry e = pop_entry(*s);
+        express_end(c, e.kind, param_of(e));
+    }
+}
+
+void attr_pop_dump(Conversion &c)
+{
+    AttrStack *s = current(c);
+    if (s == nullptr)
+        return;
+    while (!s->entries.empty())
+        attr_pop(c, s->entries.back().kind);
+}
+
+void attr_drop_all(Conversion &c)
+{
+    AttrStack *s = current(c);
+    if (s == nullptr) {
+        c.diag.warning("no stack to drop all attributes from");
+        return;
+    }
+    clear(*s);
+}
+
+void attrstack_express_all(Conversion &c)
+{
+    AttrStack *s = current(c);
+    if (s == nullptr) {
+        c.diag.warning("no stack to pop from");
+        return;
+    }
+    for (size_t i = 0; i < s->entries.size(); i++)
+        express_begin(c, s->entries[i].kind, param_of(s->entries[i]));
+}
+
+}  // namespace trovix

@@ -1,0 +1,97 @@
+// Character attributes: one frame of open attributes per RTF group.  Opening
+// an attribute writes its begin tag at once and closing it its end tag, so
+// the tags in the output nest like the groups.
+#ifndef TROVIX_CONVERT_ATTR_H
+#define TROVIX_CONVERT_ATTR_H
+
+#include <string>
+#include <vector>
+
+namespace trovix {
+
+enum AttrKind : unsigned char {
+    ATTR_NONE = 0,
+    ATTR_BOLD,
+    ATTR_ITALIC,
+    ATTR_UNDERLINE,
+    ATTR_DOUBLE_UL,
+    ATTR_WORD_UL,
+    ATTR_THICK_UL,
+    ATTR_WAVE_UL,
+    ATTR_DOT_UL,
+    ATTR_DASH_UL,
+    ATTR_DOT_DASH_UL,
+    ATTR_2DOT_DASH_UL,
+    ATTR_FONTSIZE,
+    ATTR_UNUSED_13,
+    ATTR_FONTFACE,
+    ATTR_FOREGROUND,
+    ATTR_BACKGROUND,
+    ATTR_CAPS,
+    ATTR_SMALLCAPS,
+    ATTR_SHADOW,
+    ATTR_OUTLINE,
+    ATTR_EMBOSS,
+    ATTR_ENGRAVE,
+    ATTR_SUPER,
+    ATTR_SUB,
+    ATTR_STRIKE,
+    ATTR_DBL_STRIKE,
+    ATTR_EXPAND,
+    ATTR_ENCODING,
+    ATTR_KIND_COUNT
+};
+
+// A frame holds at most this many attributes.
+constexpr int MAX_ATTRS = 10000;
+
+struct AttrEntry {
+    int kind;
+    std::string param;
+    bool has_param;
+    int below = -1;  // the next entry of the same kind further down, or -1
+};
+
+// One frame.  The topmost entry of each kind is kept at hand, so that asking
+// whether a kind is open, or for its parameter, does not walk a frame of
+// thousands of entries.
+struct AttrStack {
+    std::vector<AttrEntry> entries;
+    int top_of_kind[ATTR_KIND_COUNT];
+    AttrStack() { forget_kinds(); }
+    void forget_kinds()
+    {
+        for (int &t : top_of_kind)
+            t = -1;
+    }
+    int top() const { return static_cast<int>(entries.size()) - 1; }
+};
+
+// The frames from the bottom one to the current one.  Dropped frames keep
+// their storage for the next group, so a walk of many groups allocates
+// nothing.
+struct AttrFrames {
+    std::vector<AttrStack> frames;
+    size_t count = 0;
+    AttrStack temp;
+};
+
+struct Conversion;
+
+// Operations on the current frame.
+void attrstack_push(Conversion &c);
+void attrstack_drop(Conversion &c);
+void attr_push(Conversion &c, int kind, const char *param);
+int attr_pop(Conversion &c, int kind);
+int attr_find_pop(Conversion &c, int kind);
+int attr_read(Conversion &c);
+// The parameter of the topmost attribute of the kind, or nullptr.
+const char *attr_get_param(Conversion &c, int kind);
+void attr_pop_all(Conversion &c);
+void attr_pop_dump(Conversion &c);
+void attr_drop_all(Conversion &c);
+void attrstack_express_all(Conversion &c);
+
+}  // namespace trovix
+
+#endif

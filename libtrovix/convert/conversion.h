@@ -1,0 +1,188 @@
+// One conversion: everything that lives for one document, from its reader
+// to the output, in one object passed first to every function of the
+// conversion.  Destroying it is the reset.
+#ifndef TROVIX_CONVERT_CONVERSION_H
+#define TROVIX_CONVERT_CONVERSION_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "attr.h"
+#include "base/alloc.h"
+#include "base/diag.h"
+#include "base/sink.h"
+#include "output/translate.h"
+#include "personality/charmap.h"
+#include "personality/personality.h"
+#include "rtf/store.h"
+#include "rtf/tree.h"
+
+namespace trovix {
+
+struct Options {
+    bool verbose = false;
+    bool debug = false;
+    bool simple = false;
+    bool inline_mode = false;
+    bool nopict = false;
+    bool noremap = false;
+};
+
+enum Align { ALIGN_LEFT = 0, ALIGN_RIGHT, ALIGN_CENTER, ALIGN_JUSTIFY };
+
+// Where pictures go: files in a directory, or a callback.
+struct PictureTarget {
+    std::string directory;  // "" for the current directory
+    trovix_picture_fn callback = nullptr;
+    void *user = nullptr;
+};
+
+// The document frame, the body and the line (walker.cpp).
+struct WalkState {
+    bool within_header = true;
+    bool have_printed_body = false;
+    bool banner_printed = false;
+    int total_chars_this_line = 0;
+    int depth = 0;  // of the group whose control word is being handled
+    // The \ucN in force: how many characters of fallback follow a \u
+    // character; and, set by the \u handler when it wrote its character,
+    // how many the walker skips next.
+    int unicode_skip_count = 1;
+    int unicode_fallback = 0;
+};
+
+// Tables announced paragraph by paragraph (paragraphs.cpp).
+struct TableState {
+    bool within_table = false;
+    int coming_pars_that_are_tabular = 0;
+    bool have_printed_row_begin = false;
+    bool have_printed_row_end = false;
+    bool have_printed_cell_begin = false;
+    bool have_printed_cell_end = false;
+};
+
+struct FontEntry {
+    int number;
+    std::string name;
+    const char *encoding;  // a constant encoding name, or nullptr
+};
+
+// The font table and the encodings (fonts.cpp, decode.cpp).
+struct FontState {
+    static constexpr int max_fonts = 8192;
+    std::vector<FontEntry> table;
+    // Where each font number first occurs in the table.
+    std::unordered_map<int, int> index;
+    const char *default_encoding = "CP1252";
+    bool had_ansicpg = false;
+    int default_font_number = 0;
+    // The converter of the document's escaped bytes and its encoding.
+    Converter desc;
+    std::string current_encoding;
+    unsigned encoding_generation = 1;  // changes with current_encoding
+};
+
+struct DecodeState {
+    static constexpr int buffer_size = 10240;
+    char iconv_buffer[buffer_size];
+    int iconv_cur = 0;
+    // The encoding whose converter could not be opened, so that it is not
+    // searched for again before every word.
+    std::string failed_encoding;
+    // Set while the information group writes its texts into the header:
+    // they do not start the body.
+    bool writing_header_text = false;
+    CharTable *current_table = nullptr;
+    unsigned table_generation = 0;
+};
+
+struct ColorEntry {
+    unsigned char red, green, blue;
+};
+
+struct ColorState {
+    static constexpr int max_colors = 1024;
+    ColorEntry table[max_colors];
+    int total = 0;
+};
+
+// The groups after the first \field of a group, listed once per walk depth
+// (fields.cpp).
+struct FieldGroups {
+    int endnote = 0;
+    Word from = NO_WORD;  // the \field word the list starts after
+    Word last = NO_WORD;  // the last word of the group
+    std::vector<Word> groups;
+    std::vector<uint32_t> next_live;  // first group at or after i that can act
+};
+
+struct FieldState {
+    int end_note_citations = 0;
+    std::vector<FieldGroups> lists;
+};
+
+enum PictureType { PICT_NONE, PICT_WMF, PICT_MAC, PICT_PM, PICT_DI, PICT_JPEG, PICT_PNG, PICT_EMF };
+
+struct PictureState {
+    bool within = false;
+    int within_depth = 0;
+    PictureType type = PICT_NONE;
+    int width = 0, height = 0, bits_per_pixel = 1;
+    const char *wmetafile_type = nullptr;
+    std::string path;  // the name of the last picture file
+    int file_number = 1;
+    // The depth of the group that holds \pict: the picture ends with that
+    // group, whatever groups its data came in.
+    int group_depth = 0;
+    // The picture being written: to a new file under a name of its own,
+    // renamed when complete, or into memory for a callback.
+    FILE *file = nullptr;
+    std::string temp_path;
+    std::string data;
+    bool open = false;
+    ~PictureState();
+};
+
+struct Conversion {
+    Conversion(const Personality &personality, const Options &options, const Diag &diagnostics);
+    ~Conversion();
+    Conversion(const Conversion &) = delete;
+    Conversion &operator=(const Conversion &) = delete;
+
+    const Personality &p;
+    const Options opt;
+    const Diag diag;
+    Allocations alloc;
+    Sink out;
+    PictureTarget picture_target;
+
+    StringStore store;
+    WordTree tree;
+    Charmaps charmaps;
+    Translation tr;
+
+    WalkState walk;
+    AttrFrames attrs;
+    TableState tables;
+    FontState fonts;
+    DecodeState decode;
+    ColorState colors;
+    FieldState fields;
+    PictureState pictures;
+};
+
+// Writing tags of the conversion's personality.
+void write_tag_present(Conversion &c, TagField f);
+inline void tag(Conversion &c, TagField f)
+{
+    if (c.p.*f)
+        write_tag_present(c, f);
+}
+void tag1(Conversion &c, TagField f, const char *arg);
+
+}  // namespace trovix
+
+#endif

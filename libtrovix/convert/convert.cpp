@@ -1,0 +1,39 @@
+#include "convert.h"
+
+#include "internal.h"
+#include "rtf/dump.h"
+
+namespace trovix {
+
+Conversion::Conversion(const Personality &personality, const Options &options,
+                       const Diag &diagnostics)
+    : p(personality),
+      opt(options),
+      diag(diagnostics),
+      alloc(personality.loaded),
+      store(alloc),
+      tree(store, alloc),
+      charmaps(personality.path, alloc, diag, options.verbose),
+      tr(personality, charmaps, alloc, diag, options.noremap)
+{
+}
+
+Conversion::~Conversion()
+{
+    close_converter(fonts.desc);
+}
+
+void run_conversion(Conversion &c, Reader &reader, bool dump)
+{
+    Word root = reader.read();
+    if (dump) {
+        dump_tree(c.tree, root, c.out, c.diag);
+        c.out.putc('\n');
+    } else {
+        simplify_tree(c.tree, root, 1, c.diag);
+        convert_tree(c, root);
+    }
+    c.out.flush();
+}
+
+}  // namespace trovix

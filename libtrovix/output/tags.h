@@ -1,0 +1,45 @@
+// Writing a personality's tags: a bare '%' in a tag is a placeholder for the
+// next argument, a backslash before '%' makes it a literal '%'.  An absent
+// tag writes nothing.
+#ifndef TROVIX_OUTPUT_TAGS_H
+#define TROVIX_OUTPUT_TAGS_H
+
+#include <cstddef>
+#include <string>
+
+#include "base/alloc.h"
+#include "base/diag.h"
+#include "base/sink.h"
+#include "personality/personality.h"
+
+namespace trovix {
+
+// Writes `tag` with `n` arguments in place of its placeholders.  Returns -1
+// when the tag has more placeholders than arguments (the rest of the tag is
+// still written), else 0.
+int safe_printf(Sink &out, int n, const char *tag, const char *const *args);
+
+// Writes tag `f` of the personality; a placeholder mismatch is reported
+// with the tag's name ("Tag name \"%s\" do not take so many arguments",
+// without a newline).
+void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, int n = 0,
+               const char *const *args = nullptr);
+
+// The tag with its escapes undone and the integer in place of its first
+// placeholder (later ones are dropped); false for an absent tag.  The
+// figure counts a buffer of the tag's length plus 13.
+bool assemble_string(const char *tag, int value, Allocations &alloc, std::string &out);
+// The same into a buffer with room for the tag's length plus 12; returns
+// the length.
+size_t assemble_into(const char *tag, int value, char *out);
+
+// Exactly one tag that opens (closes) text of the size in points: the
+// size's own tag, fontsize_begin with the size, or the nearest standard
+// size the personality has.  A personality without any of them is a fatal
+// error.
+void begin_std_fontsize(Sink &out, const Personality &p, const Diag &diag, int size);
+void end_std_fontsize(Sink &out, const Personality &p, const Diag &diag, int size);
+
+}  // namespace trovix
+
+#endif

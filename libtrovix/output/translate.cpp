@@ -1,0 +1,166 @@
+#include "translate.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "base/stop.h"
+#include "tags.h"
+
+namespace trovix {
+
+namespace {
+
+// One-character results, "the character itself".
+struct SingleChars {
+    char c[256][2];
+    constexpr SingleChars() : c()
+    {
+        for (int i = 0; i < 256; i++)
+            c[i][0] = static_cast<char>(i);
+    }
+};
+constexpr SingleChars single_chars;
+
+const char *single(int ch)
+{
+    return single_chars.c[ch];
+}
+
+}  // namespace
+
+Translation::~Translation()
+{
+    for (Slot &s : slots_)
+        close_converter(s.desc);
+    if (!unisymbols_.empty())
+        for (size_t i = 0; i < 65536; i++)
+            free(unisymbols_[i]);
+}
+
+CharTable *Translation::table(const char *encoding)
+{
+    for (Slot &s : slots_)
+        if (strcasecmp(s.encoding.c_str(), encoding) == 0)
+            return s.table.get();
+    Slot s{std::make_unique<CharTable>(), encoding, charmaps_.open("UTF-32BE", encoding)};
+    memset(s.table.get(), 0, sizeof(CharTable));
+    CharTable *t = s.table.get();
+    slots_.push_back(std::move(s));
+    // Printable ASCII is known at once, so text words need no lazy filling.
+    for (int ch = 0x20; ch <= 0x7f; ch++)
+        fill(t, ch);
+    return t;
+}
+
+const char *Translation::fill(CharTable *t, int ch)
+{
+    const Slot *s = nullptr;
+    for (const Slot &slot : slots_)
+        if (slot.table.get() == t)
+            s = &slot;
+    const char *text = nullptr;
+    if (!s->desc.valid()) {
+        // No converter for this encoding: printable ASCII still stands for
+        // itself, so the text of the document does not vanish.
+        if (ch >= 0x20 && ch <= 0x7e) {
+            text = p_.alias(ch);
+            if (text == nullptr)
+                text = single(ch);
+        }
+    } else {
+        char in = static_cast<char>(ch);
+        char outbuf[4];
+        char *inp = &in;
+        char *outp = outbuf;
+        size_t inleft = 1, outleft = 4;
+        // Each byte is converted on its own, from a fresh state; a converter
+        // that composes characters gives the character out only when asked
+        // to finish.
+        bool plain_iconv = s->desc.table == nullptr;
+        if (plain_iconv)
+            iconv(s->desc.iconv_desc, nullptr, nullptr, nullptr, nullptr);
+        size_t r = convert(s->desc, &inp, &inleft, &outp, &outleft);
+        if (plain_iconv && r != static_cast<size_t>(-1) && outleft == 4)
+            r = iconv(s->desc.iconv_desc, nullptr, nullptr, &outp, &outleft);
+        if (r != static_cast<size_t>(-1) && outleft == 0) {
+            auto *u = reinterpret_cast<unsigned char *>(outbuf);
+            int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
+                                              (u[2] << 8) | u[3]);
+            text = p_.alias(cp);
+            if (text == nullptr && ch > 127 && p_.unisymbol_print) {
+                auto owned = std::make_unique<std::string>();
+                assemble_string(p_.unisymbol_print, cp, alloc_, *owned);
+                text = owned->c_str();
+                owned_.push_back(std::move(owned));
+            }
+            if (text == nullptr)
+                text = single(ch);
+        }
+    }
+    size_t len = text ? strlen(text) : 0;
+    if (len > 0xffff)
+        len = 0xffff;
+    t->text[ch] = text;
+    t->len[ch] = static_cast<uint16_t>(len);
+    t->state[ch] = text ? 2 : 1;
+    t->plain[ch] = text == single(ch) && ch >= 0x20 && ch <= 0x7f;
+    return text;
+}
+
+const char *Translation::translate_char(const char *encoding, int ch)
+{
+    if (static_cast<unsigned>(ch) > 255) {
+        diag_.printf("op_translate_char called with bad char 0x%x\n", ch);
+        return nullptr;
+    }
+    if (noremap_)
+        return single(ch);
+    size_t len;
+    return get(table(encoding), ch, &len);
+}
+
+const char *Translation::unisymbol_text(int32_t cp, size_t *len)
+{
+    size_t room = strlen(p_.unisymbol_print) + 13;
+    if (cp < 0 || cp >= 65536 || room > 0xffff) {
+        scratch_.resize(room);
+        *len = assemble_into(p_.unisymbol_print, cp, scratch_.data());
+        return scratch_.data();
+    }
+    size_t i = static_cast<size_t>(cp);
+    if (unisymbols_[i] == nullptr) {
+        scratch_.resize(room);
+        size_t n = assemble_into(p_.unisymbol_print, cp, scratch_.data());
+        char *text = static_cast<char *>(malloc(n + 1));
+        if (text == nullptr)
+            fatal("Out of memory");
+        memcpy(text, scratch_.data(), n + 1);
+        unisymbols_[i] = text;
+        unisymbol_lengths_[i] = static_cast<uint16_t>(n);
+    }
+    *len = unisymbol_lengths_[i];
+    return unisymbols_[i];
+}
+
+void Translation::translate_units(const char *units, size_t bytes, std::string &out)
+{
+    size_t n = bytes / 4;
+    auto *u = reinterpret_cast<const unsigned char *>(units);
+    for (size_t i = 0; i < n; i++, u += 4) {
+        int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
+                                          (u[2] << 8) | u[3]);
+        const char *piece = p_.alias(cp);
+        if (piece) {
+            out += piece;
+        } else if (cp > 127 && p_.unisymbol_print) {
+            size_t plen;
+            const char *t = unisymbol_text(cp, &plen);
+            out.append(t, plen);
+        } else {
+            out += static_cast<char>(cp & 0xff);
+        }
+    }
+}
+
+}  // namespace trovix

@@ -1,0 +1,84 @@
+// How characters of the document are written: a code-page byte through its
+// Unicode code point to the personality's alias, its Unicode notation
+// (unisymbol_print) or the byte itself.  The tables here depend on the
+// document's encodings and live in the conversion; the personality they
+// read stays untouched.
+#ifndef TROVIX_OUTPUT_TRANSLATE_H
+#define TROVIX_OUTPUT_TRANSLATE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/alloc.h"
+#include "base/diag.h"
+#include "base/table64k.h"
+#include "personality/charmap.h"
+#include "personality/personality.h"
+
+namespace trovix {
+
+// How each byte 0 to 255 of one encoding is written, filled as bytes are met.
+struct CharTable {
+    const char *text[256];
+    uint16_t len[256];
+    uint8_t state[256];  // 0 unknown, 1 none, 2 text
+    uint8_t plain[256];  // 1 when the character is written as itself
+};
+
+class Translation {
+public:
+    Translation(const Personality &p, Charmaps &charmaps, Allocations &alloc, const Diag &diag,
+                bool noremap)
+        : p_(p), charmaps_(charmaps), alloc_(alloc), diag_(diag), noremap_(noremap)
+    {
+    }
+    ~Translation();
+    Translation(const Translation &) = delete;
+    Translation &operator=(const Translation &) = delete;
+
+    // The text to write for byte `ch` of the encoding, or nullptr.  It stays
+    // valid as long as the conversion.
+    const char *translate_char(const char *encoding, int ch);
+
+    // The table of an encoding (made on first use), and one entry of it.
+    CharTable *table(const char *encoding);
+    const char *get(CharTable *t, int ch, size_t *len)
+    {
+        if (t->state[ch] == 0)
+            fill(t, ch);
+        *len = t->len[ch];
+        return t->text[ch];
+    }
+
+    // Appends the translation of a run of UTF-32BE code units.
+    void translate_units(const char *units, size_t bytes, std::string &out);
+
+private:
+    struct Slot {
+        std::unique_ptr<CharTable> table;
+        std::string encoding;
+        Converter desc;
+    };
+    const char *fill(CharTable *t, int ch);
+    const char *unisymbol_text(int32_t cp, size_t *len);
+
+    const Personality &p_;
+    Charmaps &charmaps_;
+    Allocations &alloc_;
+    const Diag &diag_;
+    bool noremap_;
+    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<std::string>> owned_;  // texts made from unisymbol_print
+    // The unisymbol_print text of each code point of the Basic Multilingual
+    // Plane, made once.
+    Table64K<char *> unisymbols_;
+    Table64K<uint16_t> unisymbol_lengths_;
+    std::vector<char> scratch_;
+};
+
+}  // namespace trovix
+
+#endif

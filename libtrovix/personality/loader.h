@@ -1,0 +1,27 @@
+// Personality files: tag definitions and character aliases read onto a
+// personality.  A name line (a tag name, a decimal code point or <Uhhhh>)
+// is followed by its definition: tab-led lines, in which "\\" is a
+// backslash, "\n" a newline, "\x" the character x and "<Uhhhh>" the UTF-8
+// bytes of a code point.  '#' starts a comment line.
+#ifndef TROVIX_PERSONALITY_LOADER_H
+#define TROVIX_PERSONALITY_LOADER_H
+
+#include <cstdio>
+
+#include "base/diag.h"
+#include "personality.h"
+
+namespace trovix {
+
+// Reads the file at `path` onto `p`: a later file replaces only the names it
+// defines.  A file that cannot be opened is reported and changes nothing.
+// Returns false when memory ran out during a definition.
+bool load_personality_file(Personality &p, const char *path, const Diag &diag);
+
+// The definition that follows a name line, as a malloc'd text; nullptr when
+// memory runs out.  `line_num` counts the lines read.
+char *give_definition(FILE *f, int &line_num, Allocations &alloc);
+
+}  // namespace trovix
+
+#endif

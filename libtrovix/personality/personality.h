@@ -1,0 +1,206 @@
+// An output personality: the named tag strings and character aliases that
+// decide every piece of markup trovix writes.  A personality is filled by
+// loading personality files and then only read, by any number of
+// conversions at once.
+#ifndef TROVIX_PERSONALITY_PERSONALITY_H
+#define TROVIX_PERSONALITY_PERSONALITY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "base/alloc.h"
+#include "base/table64k.h"
+#include "search_path.h"
+
+namespace trovix {
+
+// Every tag with a name in personality files, in the order names are matched.
+#define TROVIX_TAGS(X)                                                   \
+    X(comment_begin, "comment_begin")                                    \
+    X(comment_end, "comment_end")                                        \
+    X(document_begin, "document_begin")                                  \
+    X(document_end, "document_end")                                      \
+    X(header_begin, "header_begin")                                      \
+    X(header_end, "header_end")                                          \
+    X(document_title_begin, "document_title_begin")                      \
+    X(document_title_end, "document_title_end")                          \
+    X(document_keywords_begin, "document_keywords_begin")                \
+    X(document_keywords_end, "document_keywords_end")                    \
+    X(document_author_begin, "document_author_begin")                    \
+    X(document_author_end, "document_author_end")                        \
+    X(document_changedate_begin, "document_changedate_begin")            \
+    X(document_changedate_end, "document_changedate_end")                \
+    X(body_begin, "body_begin")                                          \
+    X(body_end, "body_end")                                              \
+    X(word_begin, "word_begin")                                          \
+    X(word_end, "word_end")                                              \
+    X(paragraph_begin, "paragraph_begin")                                \
+    X(paragraph_end, "paragraph_end")                                    \
+    X(center_begin, "center_begin")                                      \
+    X(center_end, "center_end")                                          \
+    X(align_left_begin, "align_left_begin")                              \
+    X(align_left_end, "align_left_end")                                  \
+    X(align_right_begin, "align_right_begin")                            \
+    X(align_right_end, "align_right_end")                                \
+    X(justify_begin, "justify_begin")                                    \
+    X(justify_end, "justify_end")                                        \
+    X(forced_space, "forced_space")                                      \
+    X(line_break, "line_break")                                          \
+    X(page_break, "page_break")                                          \
+    X(hyperlink_begin, "hyperlink_begin")                                \
+    X(hyperlink_end, "hyperlink_end")                                    \
+    X(imagelink_begin, "imagelink_begin")                                \
+    X(imagelink_end, "imagelink_end")                                    \
+    X(table_begin, "table_begin")                                        \
+    X(table_end, "table_end")                                            \
+    X(table_row_begin, "table_row_begin")                                \
+    X(table_row_end, "table_row_end")                                    \
+    X(table_cell_begin, "table_cell_begin")                              \
+    X(table_cell_end, "table_cell_end")                                  \
+    X(font_begin, "font_begin")                                          \
+    X(font_end, "font_end")                                              \
+    X(fontsize_begin, "fontsize_begin")                                  \
+    X(fontsize_end, "fontsize_end")                                      \
+    X(fontsize8_begin, "fontsize8_begin")                                \
+    X(fontsize8_end, "fontsize8_end")                                    \
+    X(fontsize10_begin, "fontsize10_begin")                              \
+    X(fontsize10_end, "fontsize10_end")                                  \
+    X(fontsize12_begin, "fontsize12_begin")                              \
+    X(fontsize12_end, "fontsize12_end")                                  \
+    X(fontsize14_begin, "fontsize14_begin")                              \
+    X(fontsize14_end, "fontsize14_end")                                  \
+    X(fontsize18_begin, "fontsize18_begin")                              \
+    X(fontsize18_end, "fontsize18_end")                                  \
+    X(fontsize24_begin, "fontsize24_begin")                              \
+    X(fontsize24_end, "fontsize24_end")                                  \
+    X(fontsize36_begin, "fontsize36_begin")                              \
+    X(fontsize36_end, "fontsize36_end")                                  \
+    X(fontsize48_begin, "fontsize48_begin")                              \
+    X(fontsize48_end, "fontsize48_end")                                  \
+    X(smaller_begin, "smaller_begin")                                    \
+    X(smaller_end, "smaller_end")                                        \
+    X(bigger_begin, "bigger_begin")                                      \
+    X(bigger_end, "bigger_end")                                          \
+    X(foreground_begin, "foreground_begin")                              \
+    X(foreground_end, "foreground_end")                                  \
+    X(background_begin, "background_begin")                              \
+    X(background_end, "background_end")                                  \
+    X(bold_begin, "bold_begin")                                          \
+    X(bold_end, "bold_end")                                              \
+    X(italic_begin, "italic_begin")                                      \
+    X(italic_end, "italic_end")                                          \
+    X(underline_begin, "underline_begin")                                \
+    X(underline_end, "underline_end")                                    \
+    X(dbl_underline_begin, "dbl_underline_begin")                        \
+    X(dbl_underline_end, "dbl_underline_end")                            \
+    X(superscript_begin, "superscript_begin")                            \
+    X(superscript_end, "superscript_end")                                \
+    X(subscript_begin, "subscript_begin")                                \
+    X(subscript_end, "subscript_end")                                    \
+    X(strikethru_begin, "strikethru_begin")                              \
+    X(strikethru_end, "strikethru_end")                                  \
+    X(dbl_strikethru_begin, "dbl_strikethru_begin")                      \
+    X(dbl_strikethru_end, "dbl_strikethru_end")                          \
+    X(emboss_begin, "emboss_begin")                                      \
+    X(emboss_end, "emboss_end")                                          \
+    X(engrave_begin, "engrave_begin")                                    \
+    X(engrave_end, "engrave_end")                                        \
+    X(shadow_begin, "shadow_begin")                                      \
+    X(shadow_end, "shadow_end")                                          \
+    X(outline_begin, "outline_begin")                                    \
+    X(outline_end, "outline_end")                                        \
+    X(small_caps_begin, "small_caps_begin")                              \
+    X(small_caps_end, "small_caps_end")                                  \
+    X(pointlist_begin, "pointlist_begin")                                \
+    X(pointlist_end, "pointlist_end")                                    \
+    X(pointlist_item_begin, "pointlist_item_begin")                      \
+    X(pointlist_item_end, "pointlist_item_end")                          \
+    X(numericlist_begin, "numericlist_begin")                            \
+    X(numericlist_end, "numericlist_end")                                \
+    X(numericlist_item_begin, "numericlist_item_begin")                  \
+    X(numericlist_item_end, "numericlist_item_end")                      \
+    X(expand_begin, "expand_begin")                                      \
+    X(expand_end, "expand_end")                                          \
+    X(toc_entry_begin, "toc_entry_begin")                                \
+    X(toc_entry_end, "toc_entry_end")                                    \
+    X(index_entry_begin, "index_entry_begin")                            \
+    X(index_entry_end, "index_entry_end")                                \
+    X(chars_right_quote, "chars.right_quote")                            \
+    X(chars_left_quote, "chars.left_quote")                              \
+    X(chars_right_dbl_quote, "chars.right_dbl_quote")                    \
+    X(chars_left_dbl_quote, "chars.left_dbl_quote")                      \
+    X(chars_endash, "chars.endash")                                      \
+    X(chars_emdash, "chars.emdash")                                      \
+    X(chars_bullet, "chars.bullet")                                      \
+    X(chars_lessthan, "chars.lessthan")                                  \
+    X(chars_greaterthan, "chars.greaterthan")                            \
+    X(chars_amp, "chars.amp")                                            \
+    X(chars_copyright, "chars.copyright")                                \
+    X(chars_trademark, "chars.trademark")                                \
+    X(chars_nonbreaking_space, "chars.nonbreaking_space")                \
+    X(unisymbol_print, "unisymbol_print")                                \
+    X(utf8_encoding, "utf8_encoding")                                    \
+    X(fonttable_begin, "fonttable_begin")                                \
+    X(fonttable_end, "fonttable_end")                                    \
+    X(fonttable_fontnr, "fonttable_fontnr")                              \
+    X(fonttable_fontname, "fonttable_fontname")
+
+struct Personality {
+#define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;
+    TROVIX_TAGS(TROVIX_TAG_FIELD)
+#undef TROVIX_TAG_FIELD
+    // No personality file can name these two, so they stay empty.
+    const char *chars_nonbreaking_hyphen = nullptr;
+    const char *chars_optional_hyphen = nullptr;
+
+    // Where its files, and the conversions' charmap files, are found.
+    SearchPath path;
+    // What loading it counted, the start of each conversion's figure.
+    Allocations loaded;
+
+    const char *alias(int32_t code_point) const
+    {
+        if (code_point >= 0 && code_point < 65536)
+            return bmp_aliases_.get(static_cast<size_t>(code_point));
+        auto it = other_aliases_.find(code_point);
+        return it == other_aliases_.end() ? nullptr : it->second;
+    }
+    bool has_aliases() const { return alias_count_ > 0; }
+    // Stores the alias of a code point (replacing an earlier one); the text
+    // is taken over.  Returns whether the code point had one before.
+    bool set_alias(int32_t code_point, char *text);
+    // Takes over a tag's text, keeping it as long as the personality.
+    const char *keep(char *text);
+
+private:
+    Table64K<const char *> bmp_aliases_;
+    std::unordered_map<int32_t, const char *> other_aliases_;
+    size_t alias_count_ = 0;
+    struct Free {
+        void operator()(char *p) const { free(p); }
+    };
+    std::vector<std::unique_ptr<char, Free>> texts_;
+};
+
+using TagField = const char *Personality::*;
+
+struct TagName {
+    const char *name;
+    TagField field;
+};
+extern const TagName tag_names[];
+extern const size_t tag_name_count;
+
+// The configuration name of a tag ("chars.bullet" for chars_bullet).
+const char *tag_config_name(TagField f);
+
+// What the allocation figure counts for the personality record itself: a
+// text per tag and the alias list.
+constexpr size_t personality_record_size = (128 + 3) * sizeof(char *);
+
+}  // namespace trovix
+
+#endif

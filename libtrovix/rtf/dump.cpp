@@ -1,0 +1,65 @@
+#include "dump.h"
+
+#include "base/stop.h"
+
+namespace trovix {
+
+namespace {
+constexpr int max_depth = 1000;
+
+void indent(Sink &out, int level)
+{
+    for (int i = 0; i < level; i++)
+        out.write(". ", 2);
+}
+}  // namespace
+
+void dump_tree(const WordTree &t, Word root, Sink &out, const Diag &diag)
+{
+    if (root == NO_WORD)
+        internal_null_param("libtrovix/word", 149);
+    TreeWalk walk(t, root);
+    int level = 1;
+    out.putc('\n');
+    indent(out, level);
+    for (;;) {
+        switch (walk.next()) {
+        case TreeWalk::Text:
+            out.putc('"');
+            out.write(t.string(walk.word()), t.length(walk.word()));
+            out.write("\" ", 2);
+            break;
+        case TreeWalk::Group:
+            if (t.child(walk.word()) == NO_WORD) {
+                diag.warning("Word object has no string and no children");
+            } else {
+                walk.enter();
+                out.putc('\n');
+                indent(out, ++level);
+            }
+            break;
+        case TreeWalk::Exit:
+            if (--level > 0) {
+                out.putc('\n');
+                indent(out, level);
+            }
+            break;
+        case TreeWalk::End:
+            return;
+        }
+    }
+}
+
+void simplify_tree(WordTree &t, Word root, int depth, const Diag &diag)
+{
+    if (root == NO_WORD)
+        return;
+    if (depth > max_depth) {
+        diag.warning("Max group depth reached");
+        return;
+    }
+    for (int n = t.simplify(root, depth); n > 0; n--)
+        diag.warning("Max group depth reached");
+}
+
+}  // namespace trovix

@@ -1,0 +1,405 @@
+#include "reader.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/stop.h"
+
+namespace trovix {
+
+namespace {
+
+constexpr size_t read_size = 1 << 16;
+
+// Bytes that end a text run or need a look of their own inside one.
+enum : unsigned char { RUN_PLAIN = 0, RUN_END = 1, RUN_LINE = 2, RUN_NUL = 3 };
+
+struct RunClasses {
+    unsigned char c[256];
+    constexpr RunClasses() : c()
+    {
+        c[static_cast<unsigned char>('{')] = c[static_cast<unsigned char>('}')] = RUN_END;
+        c[static_cast<unsigned char>('\\')] = c[static_cast<unsigned char>(' ')] = RUN_END;
+        c[static_cast<unsigned char>('\t')] = RUN_END;
+        c[static_cast<unsigned char>('\r')] = c[static_cast<unsigned char>('\n')] = RUN_LINE;
+        c[0] = RUN_NUL;
+    }
+};
+constexpr RunClasses run_classes;
+
+}  // namespace
+
+Reader::Reader(const Input &in, WordTree &tree, Allocations &alloc)
+    : in_(in), tree_(tree), alloc_(alloc)
+{
+}
+
+Reader::~Reader()
+{
+    free(input_str_);
+}
+
+bool Reader::refill()
+{
+    read_buf_index_ = 0;
+    read_buf_end_ = 0;
+    if (in_.read == nullptr) {
+        // Bytes in memory are read in place, all at once.
+        if (memory_given_ || in_.size == 0)
+            return false;
+        memory_given_ = true;
+        read_buf_ = in_.data;
+        read_buf_end_ = in_.size;
+        return true;
+    }
+    if (own_buf_.empty())
+        own_buf_.resize(read_size);
+    read_buf_ = own_buf_.data();
+    long got = in_.read(in_.user, reinterpret_cast<char *>(own_buf_.data()), read_size);
+    if (got <= 0)
+        return false;
+    read_buf_end_ = static_cast<size_t>(got) > read_size ? read_size : static_cast<size_t>(got);
+    return true;
+}
+
+// Starts a fresh word.  One buffer serves every word; the allocation figure
+// still counts a 10-byte buffer per word that doubles when it fills.
+void Reader::new_word()
+{
+    current_max_length_ = 10;
+    if (input_str_ == nullptr) {
+        input_str_capacity_ = 4096;
+        input_str_ = static_cast<char *>(malloc(input_str_capacity_));
+        if (input_str_ == nullptr)
+            fatal("Cannot allocate word storage");
+    }
+    input_len_ = 0;
+    input_has_nul_ = false;
+}
+
+void Reader::grow_word_storage(size_t needed)
+{
+    size_t cap = input_str_capacity_;
+    while (cap < needed)
+        cap *= 2;
+    char *bigger = static_cast<char *>(realloc(input_str_, cap));
+    if (bigger == nullptr)
+        fatal("Out of memory while resizing buffer");
+    input_str_ = bigger;
+    input_str_capacity_ = cap;
+}
+
+__attribute__((always_inline)) inline void Reader::store(int c)
+{
+    if (c == 0)
+        input_has_nul_ = true;
+    if (input_len_ + 2 > input_str_capacity_)
+        grow_word_storage(input_len_ + 2);
+    input_str_[input_len_++] = static_cast<char>(c);
+}
+
+inline void Reader::store_run(const unsigned char *p, size_t n)
+{
+    if (input_len_ + n + 1 > input_str_capacity_)
+        grow_word_storage(input_len_ + n + 1);
+    memcpy(input_str_ + input_len_, p, n);
+    input_len_ += n;
+}
+
+void Reader::expand_word_buffer()
+{
+    size_t doubled = current_max_length_ * 2;
+    alloc_.add(doubled);
+    if (doubled > input_str_capacity_)
+        grow_word_storage(doubled);
+    current_max_length_ = doubled;
+}
+
+void Reader::finish_word()
+{
+    alloc_.add(10);
+    while (input_len_ + 1 >= current_max_length_)
+        expand_word_buffer();
+    input_str_[input_len_] = 0;
+    // A NUL byte in the input ends the word's text, as for any C string.
+    size_t len = input_has_nul_ ? strnlen(input_str_, input_len_) : input_len_;
+    tree_.add_text(input_str_, len);
+}
+
+// \binN: the N bytes that follow are binary data and are skipped.  A count
+// beyond the end of the input ends the input.
+void Reader::skip_binary(uint64_t n)
+{
+    if (n <= read_buf_end_ - read_buf_index_) {
+        read_buf_index_ += n;
+        return;
+    }
+    uint64_t rest = n - (read_buf_end_ - read_buf_index_);
+    read_buf_index_ = read_buf_end_;
+    while (rest > 0 && refill()) {
+        size_t here = read_buf_end_ - read_buf_index_;
+        if (rest < here) {
+            read_buf_index_ += rest;
+            return;
+        }
+        rest -= here;
+        read_buf_index_ = read_buf_end_;
+    }
+}
+
+void Reader::check_bin()
+{
+    if (input_len_ < 5 || memcmp(input_str_, "\\bin", 4) != 0 ||
+        !isdigit(static_cast<unsigned char>(input_str_[4])))
+        return;
+    uint64_t n = 0;
+    for (size_t i = 4; i < input_len_ && isdigit(static_cast<unsigned char>(input_str_[i])); i++) {
+        unsigned d = static_cast<unsigned>(input_str_[i] - '0');
+        n = n > (UINT64_MAX - d) / 10 ? UINT64_MAX : n * 10 + d;
+    }
+    // The data begins right after the count: a byte that ended the control
+    // word and was pushed back is the first byte of the data.
+    while (n > 0 && ungot_[0] >= 0) {
+        ungot_[0] = ungot_[1];
+        ungot_[1] = ungot_[2];
+        ungot_[2] = -1;
+        n--;
+    }
+    skip_binary(n);
+}
+
+inline int Reader::next_char()
+{
+    bool after_word_backslash = backslash_starts_word_;
+    backslash_starts_word_ = false;
+    if (ungot_[0] >= 0) {
+        int c = ungot_[0];
+        ungot_[0] = ungot_[1];
+        ungot_[1] = ungot_[2];
+        ungot_[2] = -1;
+        return deliver(c);
+    }
+    for (;;) {
+        if (read_buf_index_ >= read_buf_end_ && !refill())
+            return -1;
+        int c = read_buf_[read_buf_index_++];
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            lineno++;
+            if (after_word_backslash && last_returned_ch_ == '\\') {
+                unget(' ');
+                unget('r');
+                unget('a');
+                return deliver('p');
+            }
+            return deliver('\n');
+        }
+        if (c == '\t')
+            c = ' ';
+        return deliver(c);
+    }
+}
+
+int Reader::getchar()
+{
+    return next_char();
+}
+
+void Reader::unget(int c)
+{
+    if (ungot_[2] >= 0)
+        fatal("More than 3 ungot chars");
+    ungot_[2] = ungot_[1];
+    ungot_[1] = ungot_[0];
+    ungot_[0] = c;
+}
+
+// Fast path of a text run: while nothing is pushed back, ordinary bytes are
+// taken straight from the read buffer.
+void Reader::read_text_run(int first)
+{
+    store(first);
+    for (;;) {
+        if (ungot_[0] < 0) {
+            while (read_buf_index_ < read_buf_end_) {
+                const unsigned char *start = read_buf_ + read_buf_index_;
+                const unsigned char *end = read_buf_ + read_buf_end_;
+                const unsigned char *p = start;
+                while (p < end && run_classes.c[*p] == RUN_PLAIN)
+                    p++;
+                if (p > start) {
+                    store_run(start, static_cast<size_t>(p - start));
+                    last_returned_ch_ = p[-1];
+                    read_buf_index_ += static_cast<size_t>(p - start);
+                }
+                if (p == end)
+                    break;
+                unsigned char c = *p;
+                unsigned char cls = run_classes.c[c];
+                if (cls == RUN_END)
+                    return;  // left in the buffer: read again as the next word
+                read_buf_index_++;
+                if (cls == RUN_NUL) {
+                    last_returned_ch_ = 0;
+                    store(0);
+                } else if (c == '\n') {
+                    lineno++;
+                }
+            }
+        }
+        int c = next_char();
+        if (c == -1)
+            return;
+        if (c == '{' || c == '}' || c == '\\' || c == ' ') {
+            unget(c);
+            return;
+        }
+        if (c == '\n')
+            continue;
+        store(c);
+    }
+}
+
+void Reader::read_control_word(int c)
+{
+    // The backslash is already stored; c is the character after it.
+    bool in_param = false;
+    for (;;) {
+        if (c == -1)
+            return;
+        if (c == '{' || c == '}' || c == '\\' || c == ';') {
+            unget(c);
+            return;
+        }
+        if (c == ' ' || c == '\n')
+            return;
+        if (in_param) {
+            if (!isdigit(c)) {
+                unget(c);
+                return;
+            }
+        } else if (isdigit(c) || c == '-') {
+            in_param = true;
+        }
+        store(c);
+        // Plain name letters and parameter digits come straight from the
+        // read buffer; anything else takes the general path.
+        if (ungot_[0] < 0) {
+            while (read_buf_index_ < read_buf_end_) {
+                unsigned char b = read_buf_[read_buf_index_];
+                if (in_param) {
+                    if (!isdigit(b))
+                        break;
+                } else if (isdigit(b) || b == '-') {
+                    in_param = true;
+                } else if (run_classes.c[b] != RUN_PLAIN || b == ';') {
+                    break;
+                }
+                read_buf_index_++;
+                last_returned_ch_ = b;
+                store(b);
+            }
+        }
+        c = next_char();
+    }
+}
+
+// \'hh with both digits in the buffer: the word is found by its two bytes.
+// Returns false when the general path must read it.
+bool Reader::read_hex_escape_fast()
+{
+    if (ungot_[0] >= 0 || read_buf_end_ - read_buf_index_ < 2)
+        return false;
+    unsigned char a = read_buf_[read_buf_index_], b = read_buf_[read_buf_index_ + 1];
+    if (run_classes.c[a] == RUN_LINE || a == '\t' || run_classes.c[b] == RUN_LINE || b == '\t')
+        return false;
+    unsigned pair = a << 8 | b;
+    last_returned_ch_ = b;
+    read_buf_index_ += 2;
+    uint32_t known = hex_word_ids_.get(pair);
+    if (known != 0 && a != 0 && b != 0) {
+        alloc_.add(10);
+        tree_.add_id(known - 1);
+        return true;
+    }
+    store(a);
+    store(b);
+    finish_word();
+    if (!input_has_nul_)
+        hex_word_ids_[pair] = tree_.text_id(static_cast<Word>(tree_.size() - 1)) + 1;
+    return true;
+}
+
+Word Reader::read()
+{
+    std::vector<Word> open_groups;
+    for (;;) {
+        new_word();
+        int c = next_char();
+        while (c == '\n')
+            c = next_char();
+        if (c == -1)
+            break;
+        if (c == ' ') {
+            do {
+                c = next_char();
+            } while (c == ' ');
+            if (c != -1)
+                unget(c);
+            store(' ');
+            finish_word();
+            continue;
+        }
+        if (c == ';') {
+            store(';');
+            finish_word();
+            continue;
+        }
+        if (c == '{') {
+            open_groups.push_back(tree_.open_group());
+            continue;
+        }
+        if (c == '}') {
+            if (open_groups.empty())
+                break;  // the outermost level ends here; the rest is not read
+            tree_.close_group(open_groups.back());
+            open_groups.pop_back();
+            continue;
+        }
+        if (c == '\\') {
+            backslash_starts_word_ = true;
+            store('\\');
+            c = next_char();
+            if (c == '\\' || c == '{' || c == '}' || c == '_' || c == '~' || c == '-') {
+                store(c);
+            } else if (c == '\'') {
+                store(c);
+                if (read_hex_escape_fast())
+                    continue;
+                for (int i = 0; i < 2; i++) {
+                    int h = next_char();
+                    if (h == -1)
+                        break;
+                    store(h);
+                }
+            } else {
+                read_control_word(c);
+                check_bin();
+            }
+            finish_word();
+            continue;
+        }
+        read_text_run(c);
+        finish_word();
+    }
+    // An unclosed group is closed at the end of the input.
+    while (!open_groups.empty()) {
+        tree_.close_group(open_groups.back());
+        open_groups.pop_back();
+    }
+    return tree_.end();
+}
+
+}  // namespace trovix

@@ -1,0 +1,98 @@
+// The RTF tokenizer: reads the input byte by byte and builds the word tree.
+// Lexical rules: groups in braces; control words with an optional numeric
+// parameter, ended by a space (consumed), a newline, a brace, a backslash or
+// ';'; control symbols \\ \{ \} \_ \~ \-; hex escapes \'hh; runs of text;
+// a run of spaces as one space word; a lone ';'.  Carriage returns vanish,
+// tabs read as spaces, and a backslash that starts a control word followed
+// by a line end reads as \par.  \binN skips N bytes of binary data.
+#ifndef TROVIX_RTF_READER_H
+#define TROVIX_RTF_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/alloc.h"
+#include "base/table64k.h"
+#include "trovix/trovix.h"
+#include "tree.h"
+
+namespace trovix {
+
+// Where the document comes from: bytes in memory, or a read callback.
+struct Input {
+    const unsigned char *data = nullptr;
+    size_t size = 0;
+    trovix_read_fn read = nullptr;
+    void *user = nullptr;
+};
+
+class Reader {
+public:
+    Reader(const Input &in, WordTree &tree, Allocations &alloc);
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // Reads the whole input into the tree and returns the first word of the
+    // top-level chain (NO_WORD when the input held no word).
+    Word read();
+
+    // The character reader: the next character (-1 at the end of the input,
+    // which is not sticky), and pushing one back (at most three).
+    int getchar();
+    void unget(int c);
+
+    // Newlines read so far.
+    int lineno = 0;
+
+private:
+    bool refill();
+    int next_char();
+    int deliver(int c)
+    {
+        last_returned_ch_ = c;
+        return c;
+    }
+    void new_word();
+    void grow_word_storage(size_t needed);
+    void store(int c);
+    void store_run(const unsigned char *p, size_t n);
+    void expand_word_buffer();
+    void finish_word();
+    void skip_binary(uint64_t n);
+    void check_bin();
+    void read_text_run(int first);
+    void read_control_word(int c);
+    bool read_hex_escape_fast();
+
+    Input in_;
+    WordTree &tree_;
+    Allocations &alloc_;
+
+    std::vector<unsigned char> own_buf_;
+    const unsigned char *read_buf_ = nullptr;
+    size_t read_buf_index_ = 0;
+    size_t read_buf_end_ = 0;
+    bool memory_given_ = false;
+
+    int ungot_[3] = {-1, -1, -1};  // the pushback stack, top first
+    int last_returned_ch_ = 0;
+    // Set when the last character delivered was a backslash that starts a
+    // control word: only such a backslash turns a following line end into \par.
+    bool backslash_starts_word_ = false;
+
+    // The word being read; one buffer serves every word.
+    char *input_str_ = nullptr;
+    size_t input_len_ = 0;
+    size_t current_max_length_ = 0;  // what the allocation figure counts
+    size_t input_str_capacity_ = 0;
+    bool input_has_nul_ = false;
+    // The 65536 possible escapes \'hh, each stored once and then found by
+    // its two bytes (number + 1).
+    Table64K<uint32_t> hex_word_ids_;
+};
+
+}  // namespace trovix
+
+#endif
