@@ -164,6 +164,11 @@ TROVIX_API int trovix_conversion_set_picture_directory(trovix_conversion *c,
 TROVIX_API void trovix_conversion_set_picture_callback(trovix_conversion *c,
                                                        trovix_picture_fn picture, void *user);
 
+/* Keeps at most `limit` pictures of a document (10000 by default); the
+ * others are neither saved nor linked, and one warning tells how many were
+ * dropped. */
+TROVIX_API void trovix_conversion_set_picture_limit(trovix_conversion *c, unsigned long limit);
+
 /* Converts the document held in `data` (`length` bytes).  A conversion runs
  * once: a second call returns TROVIX_ERROR.  Returns TROVIX_OK,
  * TROVIX_FATAL (the message went to the diagnostics and is kept for

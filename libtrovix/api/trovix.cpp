@@ -84,7 +84,7 @@ int trovix_personality_load(trovix_personality *p, const char *name,
             return TROVIX_ERROR;
         }
         if (!p->created) {
-            p->p.loaded.add(trovix::personality_record_size);
+            p->p.loaded.add(trovix::personality_record_size());
             p->created = true;
         }
         return trovix::load_personality_file(p->p, file.c_str(), diag) ? TROVIX_OK : TROVIX_ERROR;
@@ -161,6 +161,12 @@ void trovix_conversion_set_picture_callback(trovix_conversion *c, trovix_picture
         c->pictures.callback = picture;
         c->pictures.user = user;
     }
+}
+
+void trovix_conversion_set_picture_limit(trovix_conversion *c, unsigned long limit)
+{
+    if (c)
+        c->pictures.limit = limit;
 }
 
 }  // extern "C"

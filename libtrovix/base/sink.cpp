@@ -19,6 +19,10 @@ void Sink::deliver(const char *s, size_t n)
 
 void Sink::drain()
 {
+    if (counting_) {
+        carried_ = column();
+        line_start_ = 0;
+    }
     size_t n = used_;
     used_ = 0;
     deliver(buf_, n);
@@ -36,10 +40,17 @@ void Sink::write_slow(const char *s, size_t n)
 {
     drain();
     if (n >= size) {
+        if (counting_) {
+            const void *nl = memrchr(s, '\n', n);
+            carried_ = nl ? static_cast<size_t>(s + n - static_cast<const char *>(nl)) - 1
+                          : carried_ + n;
+        }
         deliver(s, n);
         return;
     }
     memcpy(buf_, s, n);
+    if (counting_)
+        count(buf_, n);
     used_ = n;
 }
 

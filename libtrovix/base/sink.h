@@ -26,6 +26,8 @@ public:
         if (used_ == size)
             drain();
         buf_[used_++] = static_cast<char>(c);
+        if (counting_ && c == '\n')
+            newline_at(used_);
     }
 
     void write(const char *s, size_t n)
@@ -39,6 +41,8 @@ public:
             } else {
                 memcpy(d, s, n);
             }
+            if (counting_)
+                count(d, n);
             used_ += n;
         } else {
             write_slow(s, n);
@@ -46,6 +50,11 @@ public:
     }
 
     void puts(const char *s) { write(s, strlen(s)); }
+
+    // With lines counted, column() is the number of bytes written since the
+    // last newline.  Counting costs a scan of every piece, so it is asked for.
+    void count_lines() { counting_ = true; }
+    size_t column() const { return carried_ + (used_ - line_start_); }
     void printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // Hands everything buffered to the callback.  A callback that refuses
     // ends the conversion (Stop, status 1).
@@ -58,9 +67,25 @@ private:
     void drain();
     void write_slow(const char *s, size_t n);
     void deliver(const char *s, size_t n);
+    void newline_at(size_t pos)
+    {
+        line_start_ = pos;
+        carried_ = 0;
+    }
+    // The newline nearest the end of a piece just copied to d.
+    void count(const char *d, size_t n)
+    {
+        if (const void *nl = memrchr(d, '\n', n))
+            newline_at(static_cast<size_t>(static_cast<const char *>(nl) - buf_) + 1);
+    }
 
     char buf_[size];
     size_t used_ = 0;
+    // The line goes on from buf_[line_start_], after carried_ bytes that
+    // were on it before (already delivered).
+    size_t line_start_ = 0;
+    size_t carried_ = 0;
+    bool counting_ = false;
     trovix_write_fn fn_ = nullptr;
     void *user_ = nullptr;
     bool failed_ = false;

@@ -38,6 +38,9 @@ struct PictureTarget {
     std::string directory;  // "" for the current directory
     trovix_picture_fn callback = nullptr;
     void *user = nullptr;
+    // Pictures after this many are dropped (a document of 100,000 tiny
+    // pictures would otherwise make as many files).
+    unsigned long limit = 10000;
 };
 
 // The document frame, the body and the line (walker.cpp).
@@ -52,6 +55,9 @@ struct WalkState {
     // how many the walker skips next.
     int unicode_skip_count = 1;
     int unicode_fallback = 0;
+    // The output line length past which document text gets the
+    // personality's long_line_break (0: no limit).
+    size_t long_line = 0;
 };
 
 // Tables announced paragraph by paragraph (paragraphs.cpp).
@@ -143,6 +149,9 @@ struct PictureState {
     std::string temp_path;
     std::string data;
     bool open = false;
+    // Pictures past the limit: how many, and whether the one met now is.
+    unsigned long dropped = 0;
+    bool dropping = false;
     ~PictureState();
 };
 

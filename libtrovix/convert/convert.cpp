@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include <cstdlib>
+
 #include "internal.h"
 #include "rtf/dump.h"
 
@@ -16,11 +18,20 @@ Conversion::Conversion(const Personality &personality, const Options &options,
       charmaps(personality.path, alloc, diag, options.verbose),
       tr(personality, charmaps, alloc, diag, options.noremap)
 {
+    // A format whose readers cannot take lines of any length says where
+    // to break them (LaTeX: a comment at the end of the line).
+    if (p.long_line_length && p.long_line_break) {
+        int limit = atoi(p.long_line_length);
+        if (limit > 0) {
+            walk.long_line = static_cast<size_t>(limit);
+            out.count_lines();
+        }
+    }
 }
 
 Conversion::~Conversion()
 {
-    close_converter(fonts.desc);
+    charmaps.release(fonts.desc);
 }
 
 void run_conversion(Conversion &c, Reader &reader, bool dump)

@@ -25,7 +25,7 @@ void open_document_converter(Conversion &c, const char *encoding)
         if (d.failed_encoding == encoding)
             return;
     }
-    f.desc = close_converter(f.desc);
+    f.desc = c.charmaps.release(f.desc);
     f.desc = c.charmaps.open("UTF-32BE", encoding);
     if (f.desc.valid())
         d.failed_encoding.clear();
@@ -48,13 +48,21 @@ void write_units(Conversion &c, const char *units, size_t bytes)
     if (bytes == 0)
         return;
     std::string text;
-    c.tr.translate_units(units, bytes, text);
-    size_t len = strlen(text.c_str());
-    if (len > 0 && !c.decode.writing_header_text) {
-        starting_body(c);
-        starting_text(c);
+    // With a line limit the run goes out a few characters at a time, so
+    // that a break can fall between two of them.
+    size_t step = c.walk.long_line ? 4 * 16 : bytes;
+    for (size_t at = 0; at < bytes; at += step) {
+        text.clear();
+        c.tr.translate_units(units + at, bytes - at < step ? bytes - at : step, text);
+        size_t len = strlen(text.c_str());
+        if (len > 0 && !c.decode.writing_header_text) {
+            starting_body(c);
+            starting_text(c);
+        }
+        write_atom(c, text.data(), len);
+        if (len < text.size())
+            return;  // a NUL ends what is written
     }
-    c.out.write(text.data(), len);
 }
 
 // Converters that compose characters (CP1255 and CP1258 in glibc) hold the
@@ -168,6 +176,20 @@ void flush_iconv_input_at_group_end(Conversion &c)
 
 namespace {
 
+// Characters that stand for themselves, broken where the line grows past
+// its limit.
+void write_run(Conversion &c, const char *s, size_t n)
+{
+    while (c.walk.long_line && n > 0 && c.out.column() + n > c.walk.long_line) {
+        size_t room = c.out.column() < c.walk.long_line ? c.walk.long_line - c.out.column() : 0;
+        c.out.write(s, room);
+        s += room;
+        n -= room;
+        tag(c, &Personality::long_line_break);
+    }
+    c.out.write(s, n);
+}
+
 // The translation table of the encoding in force, looked up again only when
 // the encoding changes.
 CharTable *current_char_table(Conversion &c)
@@ -189,10 +211,14 @@ void print_with_special_exprs(Conversion &c, const char *text)
     if (!c.fonts.desc.valid())
         maybeopeniconv(c);
     if (c.opt.noremap) {
+        // Characters as they come, but never markup: what the format escapes
+        // is escaped in this mode too.
         for (const char *p = text; *p; p++) {
             int ch = static_cast<signed char>(*p);
-            if (ch >= 0x20 && ch <= 0x7f)
-                c.out.putc(ch);
+            if (ch >= 0x20 && ch <= 0x7f) {
+                const char *t = c.tr.as_itself(ch);
+                write_atom(c, t, strlen(t));
+            }
         }
         return;
     }
@@ -206,7 +232,7 @@ void print_with_special_exprs(Conversion &c, const char *text)
         while (table->plain[static_cast<unsigned char>(*p)])
             p++;
         if (p > run)
-            c.out.write(run, static_cast<size_t>(p - run));
+            write_run(c, run, static_cast<size_t>(p - run));
         if (*p == 0)
             break;
         int ch = static_cast<signed char>(*p);
@@ -214,7 +240,7 @@ void print_with_special_exprs(Conversion &c, const char *text)
             size_t len;
             const char *t = c.tr.get(table, ch, &len);
             if (t)
-                c.out.write(t, len);
+                write_atom(c, t, len);
         }
         p++;
     }
@@ -234,6 +260,15 @@ void translate_text(Conversion &c, const char *text, std::string &out)
 
 void print_translated_text(Conversion &c, const char *text)
 {
+    if (c.walk.long_line) {
+        for (const char *p = text; *p; p++) {
+            int ch = static_cast<signed char>(*p);
+            if (ch >= 0x20 && ch <= 0x7f)
+                if (const char *t = c.tr.translate_char("CP1252", ch))
+                    write_atom(c, t, strlen(t));
+        }
+        return;
+    }
     std::string out;
     translate_text(c, text, out);
     c.out.write(out.data(), out.size());

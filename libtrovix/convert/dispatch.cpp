@@ -33,6 +33,10 @@ constexpr ControlWord attr(const char *name, int attr, const char *param = nullp
 {
     return {name, Kind::Attr, attr, param, nullptr, nullptr, nullptr};
 }
+constexpr ControlWord family(const char *name, const char *fonts)
+{
+    return {name, Kind::FontFamily, ATTR_FONTFACE, fonts, nullptr, nullptr, nullptr};
+}
 constexpr ControlWord symbol(const char *name, TagField tag, const char *description = nullptr)
 {
     return {name, Kind::Symbol, 0, nullptr, tag, nullptr, description};
@@ -111,20 +115,20 @@ constexpr ControlWord table[] = {
     handler("expand", cmd_expand),
     handler("expnd", cmd_expand),
     handler("f", cmd_f),
-    attr("fdecor", ATTR_FONTFACE, "ZapfChancery"),
+    family("fdecor", "ZapfChancery"),
     handler("field", cmd_field),
-    attr("fmodern", ATTR_FONTFACE, "Courier,Verdana"),
-    attr("fnil", ATTR_FONTFACE, "Times,TimesRoman,TimesNewRoman"),
+    family("fmodern", "Courier,Verdana"),
+    family("fnil", "Times,TimesRoman,TimesNewRoman"),
     handler("fonttbl", cmd_fonttbl, "font table"),
     skip("footer"),
     skip("footerf"),
     skip("footerl"),
     skip("footerr"),
-    attr("froman", ATTR_FONTFACE, "Times,Palatino"),
+    family("froman", "Times,Palatino"),
     handler("fs", cmd_fs),
-    attr("fscript", ATTR_FONTFACE, "Cursive,ZapfChancery"),
-    attr("fswiss", ATTR_FONTFACE, "Helvetica,Arial"),
-    attr("ftech", ATTR_FONTFACE, "Symbol"),
+    family("fscript", "Cursive,ZapfChancery"),
+    family("fswiss", "Helvetica,Arial"),
+    family("ftech", "Symbol"),
     skip("header"),
     skip("headerf"),
     skip("headerl"),
@@ -292,6 +296,10 @@ Next run_command(Conversion &c, const ControlWord &row, const Invocation &w)
     case Kind::Toggle: return toggle(c, row.arg, false, w);
     case Kind::ToggleFind: return toggle(c, row.arg, true, w);
     case Kind::Attr: return open_attr(c, row.arg, row.text);
+    case Kind::FontFamily:
+        // A personality that names fonts by their numbers has no name for
+        // a list of fonts.
+        return c.p.fonttable_begin ? Next::Go : open_attr(c, row.arg, row.text);
     case Kind::Symbol: return write_symbol(c, row.tag);
     case Kind::Break: return write_break(c, row.tag);
     case Kind::Encoding:
@@ -330,7 +338,7 @@ Next cmd_u(Conversion &c, const Invocation &w)
     if (alias) {
         starting_body(c);
         starting_text(c);
-        c.out.puts(alias);
+        write_atom(c, alias, strlen(alias));
         c.walk.unicode_fallback = c.walk.unicode_skip_count;
         return Next::Go;
     }
@@ -341,6 +349,7 @@ Next cmd_u(Conversion &c, const Invocation &w)
     format_long(cp, num);
     starting_body(c);
     starting_text(c);
+    break_long_line(c);
     tag1(c, &P::unisymbol_print, num);
     c.walk.unicode_fallback = c.walk.unicode_skip_count;
     return Next::Go;

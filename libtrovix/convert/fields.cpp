@@ -100,7 +100,7 @@ void symbol_field(Conversion &c, Word r)
     if (t) {
         starting_body(c);
         starting_text(c);
-        c.out.puts(t);
+        write_atom(c, t, strlen(t));
     } else {
         c.diag.printf("trovix: Error in translation SYMBOL character %d\n", code);
     }

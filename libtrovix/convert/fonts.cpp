@@ -131,11 +131,13 @@ FontDefinition read_font(Conversion &c, Word e)
     return d;
 }
 
-void dump_fonts(Conversion &c)
+// The fonts of the table just read (those from `first` on).
+void dump_fonts(Conversion &c, size_t first)
 {
     tag(c, &P::comment_begin);
     c.out.puts("font table dump: \n");
-    for (const FontEntry &f : c.fonts.table) {
+    for (size_t i = first; i < c.fonts.table.size(); i++) {
+        const FontEntry &f = c.fonts.table[i];
         c.out.printf(" font %d = ", f.number);
         comment_text(c, f.name.c_str());
         c.out.printf(" encoding = %s\n", f.encoding ? f.encoding : "(none)");
@@ -147,6 +149,7 @@ void process_font_table(Conversion &c, Word w)
 {
     const WordTree &t = c.tree;
     FontState &fonts = c.fonts;
+    size_t first = fonts.table.size();
     tag(c, &P::fonttable_begin);
     for (Word g = w; g != NO_WORD; g = t.next(g)) {
         if (!t.is_group(g))
@@ -155,7 +158,7 @@ void process_font_table(Conversion &c, Word w)
         if (e == NO_WORD)
             continue;
         if (t.is_group(e))
-            return;  // a malformed table ends here
+            break;  // a malformed table ends here, and is closed like any other
         if (strncmp(t.string(e), "\\f", 2) != 0)
             continue;
         FontDefinition d = read_font(c, e);
@@ -178,7 +181,7 @@ void process_font_table(Conversion &c, Word w)
     }
     write_comment(c, "font table contains %d fonts total", static_cast<int>(fonts.table.size()));
     if (c.opt.debug)
-        dump_fonts(c);
+        dump_fonts(c, first);
 }
 
 }  // namespace

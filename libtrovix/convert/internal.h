@@ -35,6 +35,7 @@ enum class Kind : unsigned char {
     Toggle,       // an attribute switched on, or off by the parameter 0
     ToggleFind,   // the same, switched off wherever it lies in the frame
     Attr,         // an attribute opened with a fixed parameter (or none)
+    FontFamily,   // a font family outside the font table: a font attribute of its fonts' names
     Symbol,       // a typographic character: a tag
     Break,        // a line or page break: a tag
     Encoding,     // the document's default encoding
@@ -133,6 +134,18 @@ void flush_iconv_input(Conversion &c);
 // opened for the enclosing group.
 void flush_iconv_input_at_group_end(Conversion &c);
 void print_with_special_exprs(Conversion &c, const char *text);
+// Writes a piece of document text that may not be split (a character and
+// its alias), first breaking the line when it has grown too long.
+inline void break_long_line(Conversion &c)
+{
+    if (c.walk.long_line && c.out.column() >= c.walk.long_line)
+        tag(c, &Personality::long_line_break);
+}
+inline void write_atom(Conversion &c, const char *s, size_t n)
+{
+    break_long_line(c);
+    c.out.write(s, n);
+}
 // Document text outside the flow of the body (font names, link targets,
 // words repeated in comments): its printable characters translated through
 // the personality as ASCII text, appended to `out` or written.
@@ -161,6 +174,8 @@ Next cmd_tcn(Conversion &c, const Invocation &w);
 void picture_data(Conversion &c, const char *text, int depth);
 // The end-of-group check of the walk at `depth`.
 void picture_group_end(Conversion &c, int depth);
+// At the end of the document: how many pictures the limit dropped.
+void report_dropped_pictures(Conversion &c);
 Next cmd_pict(Conversion &c, const Invocation &w);
 Next cmd_wmetafile(Conversion &c, const Invocation &w);
 enum PictureSize { PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_BITS_PER_PIXEL };

@@ -153,6 +153,7 @@ void end_picture(Conversion &c)
 {
     PictureState &pic = c.pictures;
     pic.within_depth = 0;
+    pic.dropping = false;
     if (pic.open) {
         pic.open = false;
         bool kept = pic.file ? finish_picture_file(c) : finish_picture_callback(c);
@@ -190,7 +191,12 @@ void picture_data(Conversion &c, const char *text, int depth)
     PictureState &pic = c.pictures;
     if (pic.within_depth == 0)
         pic.within_depth = depth;
-    if (!pic.open && !c.opt.nopict) {
+    if (!pic.open && !c.opt.nopict && !pic.dropping &&
+        static_cast<unsigned long>(pic.file_number) > c.picture_target.limit) {
+        pic.dropping = true;
+        pic.dropped++;
+    }
+    if (!pic.open && !c.opt.nopict && !pic.dropping) {
         char name[64];
         snprintf(name, sizeof name, "pict%03d.%s", pic.file_number, extension(pic.type));
         pic.path = name;
@@ -220,6 +226,13 @@ void picture_data(Conversion &c, const char *text, int depth)
     }
     if (n > 0)
         write_bytes(c, buf, n);
+}
+
+void report_dropped_pictures(Conversion &c)
+{
+    if (c.pictures.dropped)
+        c.diag.printf("trovix: %lu pictures after the first %lu were dropped\n",
+                      c.pictures.dropped, c.picture_target.limit);
 }
 
 void picture_group_end(Conversion &c, int depth)

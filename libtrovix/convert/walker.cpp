@@ -183,9 +183,9 @@ void write_escaped_symbol(Conversion &c, char ch)
     starting_text(c);
     const char *alias = c.p.alias(static_cast<unsigned char>(ch));
     if (alias)
-        c.out.puts(alias);
+        write_atom(c, alias, strlen(alias));
     else
-        c.out.putc(ch);
+        write_atom(c, &ch, 1);
 }
 
 void Walker::control_word(Word w, const char *s)
@@ -326,6 +326,7 @@ void convert_tree(Conversion &c, Word root)
     Walker(c, root).run();
     if (c.tables.within_table)
         end_table(c);
+    report_dropped_pictures(c);
     if (!c.opt.inline_mode) {
         tag(c, &P::body_end);
         tag(c, &P::document_end);

@@ -27,12 +27,47 @@ const char *single(int ch)
     return single_chars.c[ch];
 }
 
+// UTF-8 of a code point (up to U+10FFFF; others as U+FFFD).
+size_t utf8_of(int32_t cp, char out[4])
+{
+    if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+        cp = 0xFFFD;
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
 }  // namespace
+
+const char *Translation::as_itself(int ch) const
+{
+    if (ch >= 0 && ch < 128)
+        if (const char *a = p_.alias(ch))
+            return a;
+    return single(ch);
+}
 
 Translation::~Translation()
 {
     for (Slot &s : slots_)
-        close_converter(s.desc);
+        charmaps_.release(s.desc);
     if (!unisymbols_.empty())
         for (size_t i = 0; i < 65536; i++)
             free(unisymbols_[i]);
@@ -88,14 +123,17 @@ const char *Translation::fill(CharTable *t, int ch)
             int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
                                               (u[2] << 8) | u[3]);
             text = p_.alias(cp);
-            if (text == nullptr && ch > 127 && p_.unisymbol_print) {
+            // The code point decides: a byte below 128 that a charmap maps
+            // above 127 (the Symbol font's letters) is that character, not
+            // the Latin letter of its byte.
+            if (text == nullptr && cp > 127 && p_.unisymbol_print) {
                 auto owned = std::make_unique<std::string>();
                 assemble_string(p_.unisymbol_print, cp, alloc_, *owned);
                 text = owned->c_str();
                 owned_.push_back(std::move(owned));
             }
             if (text == nullptr)
-                text = single(ch);
+                text = as_itself(ch);
         }
     }
     size_t len = text ? strlen(text) : 0;
@@ -115,7 +153,7 @@ const char *Translation::translate_char(const char *encoding, int ch)
         return nullptr;
     }
     if (noremap_)
-        return single(ch);
+        return as_itself(ch);
     size_t len;
     return get(table(encoding), ch, &len);
 }
@@ -157,6 +195,12 @@ void Translation::translate_units(const char *units, size_t bytes, std::string &
             size_t plen;
             const char *t = unisymbol_text(cp, &plen);
             out.append(t, plen);
+        } else if (cp > 255) {
+            // Its low byte would be another character (U+2022 would be a
+            // quotation mark): without an alias or a notation for it, the
+            // character goes out as UTF-8.
+            char u[4];
+            out.append(u, utf8_of(cp, u));
         } else {
             out += static_cast<char>(cp & 0xff);
         }

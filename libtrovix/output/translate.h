@@ -40,7 +40,8 @@ public:
     Translation &operator=(const Translation &) = delete;
 
     // The text to write for byte `ch` of the encoding, or nullptr.  It stays
-    // valid as long as the conversion.
+    // valid as long as the conversion.  With noremap the byte stands for
+    // itself, but a character the format escapes is still escaped.
     const char *translate_char(const char *encoding, int ch);
 
     // The table of an encoding (made on first use), and one entry of it.
@@ -55,6 +56,11 @@ public:
 
     // Appends the translation of a run of UTF-32BE code units.
     void translate_units(const char *units, size_t bytes, std::string &out);
+
+    // A byte written as itself, or as the personality's alias for it when it
+    // is an ASCII character the format escapes: what decides is the
+    // character that is written, whatever path led to it.
+    const char *as_itself(int ch) const;
 
 private:
     struct Slot {

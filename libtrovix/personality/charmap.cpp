@@ -18,6 +18,8 @@ const iconv_t invalid_desc = reinterpret_cast<iconv_t>(-1);
 
 Charmaps::~Charmaps()
 {
+    for (Idle &i : idle_)
+        iconv_close(i.desc);
     for (Map &m : maps_) {
         for (int i = 0; i < 256; i++)
             free(m.table[i]);
@@ -62,9 +64,39 @@ CharmapEntry *Charmaps::read(FILE *f, iconv_t from_utf8)
     return table;
 }
 
+int Charmaps::pair_of(const char *to, const char *from)
+{
+    for (size_t i = 0; i < pairs_.size(); i++)
+        if (pairs_[i].first == to && pairs_[i].second == from)
+            return static_cast<int>(i);
+    pairs_.emplace_back(to, from);
+    return static_cast<int>(pairs_.size() - 1);
+}
+
+Converter Charmaps::release(Converter cd)
+{
+    if (cd.is_iconv()) {
+        if (cd.pair >= 0)
+            idle_.push_back(Idle{cd.pair, cd.iconv_desc});
+        else
+            iconv_close(cd.iconv_desc);
+    }
+    return Converter{};
+}
+
 Converter Charmaps::open(const char *to, const char *from)
 {
     Converter cd;
+    cd.pair = pair_of(to, from);
+    for (size_t i = idle_.size(); i-- > 0;) {
+        if (idle_[i].pair == cd.pair) {
+            // A fresh start of a converter opened before.
+            cd.iconv_desc = idle_[i].desc;
+            iconv(cd.iconv_desc, nullptr, nullptr, nullptr, nullptr);
+            idle_.erase(idle_.begin() + static_cast<long>(i));
+            return cd;
+        }
+    }
     cd.iconv_desc = iconv_open(to, from);
     if (cd.iconv_desc != invalid_desc)
         return cd;

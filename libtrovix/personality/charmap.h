@@ -25,6 +25,7 @@ using CharmapEntry = unsigned char *;
 struct Converter {
     iconv_t iconv_desc = reinterpret_cast<iconv_t>(-1);
     const CharmapEntry *table = nullptr;
+    int pair = -1;  // what Charmaps opened an iconv descriptor for
     bool valid() const { return iconv_desc != reinterpret_cast<iconv_t>(-1) || table != nullptr; }
     bool is_iconv() const { return iconv_desc != reinterpret_cast<iconv_t>(-1); }
 };
@@ -49,6 +50,11 @@ public:
     Charmaps &operator=(const Charmaps &) = delete;
 
     Converter open(const char *to, const char *from);
+    // Gives a converter back.  An iconv descriptor is kept for the next
+    // open() of the same pair: opening one goes through the dynamic loader,
+    // which costs tens of microseconds, and a document may switch encodings
+    // at every group.  Returns the invalid handle.
+    Converter release(Converter cd);
 
 private:
     struct Map {
@@ -58,11 +64,18 @@ private:
     };
     CharmapEntry *read(FILE *f, iconv_t from_utf8);
 
+    struct Idle {
+        int pair;
+        iconv_t desc;
+    };
+    int pair_of(const char *to, const char *from);
     const SearchPath &path_;
     Allocations &alloc_;
     const Diag &diag_;
     bool verbose_;
     std::vector<Map> maps_;
+    std::vector<Idle> idle_;
+    std::vector<std::pair<std::string, std::string>> pairs_;
 };
 
 }  // namespace trovix

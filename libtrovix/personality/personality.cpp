@@ -10,7 +10,11 @@ const TagName tag_names[] = {
 #undef TROVIX_TAG_ENTRY
 };
 const size_t tag_name_count = sizeof tag_names / sizeof tag_names[0];
-static_assert(sizeof tag_names / sizeof tag_names[0] == 128, "the record size counts 128 tags");
+
+size_t personality_record_size()
+{
+    return (tag_name_count + 3) * sizeof(char *);
+}
 
 const char *tag_config_name(TagField f)
 {

@@ -146,7 +146,9 @@ namespace trovix {
     X(fonttable_begin, "fonttable_begin")                                \
     X(fonttable_end, "fonttable_end")                                    \
     X(fonttable_fontnr, "fonttable_fontnr")                              \
-    X(fonttable_fontname, "fonttable_fontname")
+    X(fonttable_fontname, "fonttable_fontname")                          \
+    X(long_line_length, "long_line_length")                              \
+    X(long_line_break, "long_line_break")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;
@@ -199,7 +201,7 @@ const char *tag_config_name(TagField f);
 
 // What the allocation figure counts for the personality record itself: a
 // text per tag and the alias list.
-constexpr size_t personality_record_size = (128 + 3) * sizeof(char *);
+size_t personality_record_size();
 
 }  // namespace trovix
 

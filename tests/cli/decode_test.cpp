@@ -173,7 +173,7 @@ TEST(Decode, TextWords)
          R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}\f1 ab x})",
          doc("[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Symbol][fonttable_end]"
              "[!font table contains 1 fonts total!]",
-             "[font_begin 1]({alpha}b)( )(x)[font_end]"),
+             "[font_begin 1]({alpha}[U+946])( )([U+958])[font_end]"),
          true},
         {"after the symbol font's group, the default again",
          R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}{\f1 a}a\'e9})",

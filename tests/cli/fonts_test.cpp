@@ -200,8 +200,10 @@ TEST(FontTable, CharacterSets)
                               std::to_string(c.charset) + " F;}}\\f1" + c.bytes + " x}");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
+        // The symbol encoding has its own letter x: xi.
+        std::string x = c.charset == 2 ? "([U+958])" : "(x)";
         EXPECT_EQ(r.out, doc(table({{1, "F"}}),
-                             "[font_begin 1]" + u(c.code_point) + "( )(x)[font_end]"));
+                             "[font_begin 1]" + u(c.code_point) + "( )" + x + "[font_end]"));
     }
 }
 
@@ -216,11 +218,11 @@ TEST(FontTable, FontEncodings)
                  "( )(x)[font_end][font_end]")},
         {"a symbol font: its letters and bytes go through SYMBOL",
          R"({\rtf1{\fonttbl{\f2\fnil\fcharset2 Symbol;}}\f2 a\'b7 x})",
-         doc(table({{2, "Symbol"}}), "[font_begin 2]({alpha})" + u(8226) + "( )(x)[font_end]"),
+         doc(table({{2, "Symbol"}}), "[font_begin 2]({alpha})" + u(8226) + "( )(" + u(958) + ")[font_end]"),
          {"marker", "extra"}},
         {"a symbol font opens no font attribute when the font text is its name",
          R"({\rtf1{\fonttbl{\f2\fnil\fcharset2 Symbol;}}\f2 a\'b7 x})",
-         doc(table({{2, "Symbol"}}, -1, false), "({alpha})" + u(8226) + "( )(x)"),
+         doc(table({{2, "Symbol"}}, -1, false), "({alpha})" + u(8226) + "( )(" + u(958) + ")"),
          {"plain", "extra"}},
         {"symbol in the name without \\fcharset, or the whole name in any case",
          R"({\rtf1{\fonttbl{\f3 MT Extra Symbol;}{\f4\fcharset0 SYMBOL;}{\f9\fcharset0 Symbol Sans;}})"
@@ -345,6 +347,17 @@ TEST(FontTable, DebugDump)
                              " font 3 = Gothic encoding = CP932\n"
                              "!][!font table!]",
                          "(x)"));
+}
+
+// A second font table dumps its own fonts, not all the fonts seen so far:
+// many small tables write as much as they hold.
+TEST(FontTable, DebugDumpOfEachTableHoldsItsFonts)
+{
+    RunResult r = convert(R"({\rtf1{\fonttbl{\f0 A;}}{\fonttbl{\f1 B;}}x})", {"marker"}, {"--debug"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("[!font table dump: \n font 0 = A encoding = (none)\n!]"), std::string::npos);
+    EXPECT_NE(r.out.find("[!font table dump: \n font 1 = B encoding = (none)\n!]"), std::string::npos)
+        << r.out;
 }
 
 // The table holds 8192 fonts; further entries are written into the

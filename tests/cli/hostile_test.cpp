@@ -465,8 +465,8 @@ TEST(Hostile, SymbolFontInEveryGroup)
     Bounded run = run_bounded(in, 4, {}, false, TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share");
     EXPECT_EQ(run.r.status, 0);
     EXPECT_EQ(run.r.err, "");
-    // Byte B7 of the symbol encoding is the bullet.
-    EXPECT_TRUE(contains(run.r.out, "(a)[U+8226][font_end][font_begin 2](a)[U+8226]"));
+    // In the symbol encoding the letter a is alpha and byte B7 the bullet.
+    EXPECT_TRUE(contains(run.r.out, "([U+945])[U+8226][font_end][font_begin 2]([U+945])[U+8226]"));
 }
 
 TEST(Hostile, PictureWithFiftyMegabytesOfHex)

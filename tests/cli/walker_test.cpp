@@ -120,9 +120,10 @@ const Case body_start_cases[] = {
     {.name = "UnwrittenHyphensLeaveHeader",
      .rtf = "{\\rtf1 \\_\\-}",
      .out = marker_head + marker_tail},
+    // Byte 97 of the symbol encoding is alpha.
     {.name = "SymbolField",
      .rtf = "{\\rtf1 {\\field{\\*\\fldinst SYMBOL 97 \\\\f \"Symbol\"}{\\fldrslt }}}",
-     .out = marker_doc("a"),
+     .out = marker_doc("[U+945]"),
      .share = true},
     {.name = "Hyperlink",
      .rtf = "{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"http://example.com/\"}}{\\fldrslt link}}}",

@@ -235,7 +235,7 @@ def check(binary, found, scratch, jobs):
             bad.append(f"missing input: {key[0]} {key[1]}")
     n = sum(len(v) for v in got.values())
     if bad:
-        for line in bad[:60]:
+        for line in (bad if os.environ.get("TROVIX_GOLDEN_ALL") else bad[:60]):
             print("golden: " + line)
         print(f"golden: {len(bad)} of {len(got)} input/personality pairs differ ({n} runs)")
         print("golden: `golden.py diff OLD_BINARY NEW_BINARY DIR` shows what changed")

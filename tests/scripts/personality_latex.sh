@@ -42,6 +42,43 @@ done
 echo "pdflatex: $((total - failed)) of $total outputs compile"
 [ "$failed" = 0 ] || status=1
 
+# Every character latex.conf has an alias for sets with the packages its
+# preamble loads: a document of all of them, written as \uN, compiles.
+all=$work/all-aliases
+mkdir -p "$all"
+python3 - "$root/share/latex.conf" >"$all/all.rtf" <<'PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+cps = sorted({int(l) for l in lines if l.isdigit() and 32 <= int(l) < 65536})
+print("{\\rtf1\\ansi " + "".join(
+    "%d:\\u%d?\\par\n" % (cp, cp if cp < 32768 else cp - 65536) for cp in cps) + "}")
+PY
+if "$trovix" -P "$root/share/" --latex "$all/all.rtf" >"$all/all.tex" 2>"$all/err" &&
+   (cd "$all" && timeout 300 pdflatex -no-shell-escape -interaction=nonstopmode -halt-on-error all.tex \
+      >/dev/null 2>&1) && ! grep -q '^!' "$all/all.log"; then
+  echo "pdflatex: every alias of latex.conf compiles"
+else
+  echo "FAIL: an alias of latex.conf does not compile:"
+  grep -m1 -A4 '^!' "$all/all.log" 2>/dev/null | sed 's/^/    /'
+  status=1
+fi
+
+# Lines longer than TeX's line buffer (200000 bytes): a word, a link target
+# and a run of accented letters of 300000 characters each still compile.
+long=$work/long-lines
+mkdir -p "$long"
+python3 -c 'print("{\\rtf1 " + "x" * 300000 + " {\\field{\\*\\fldinst{HYPERLINK \"http://e.org/" +
+                  "a" * 300000 + "\"}}{\\fldrslt y}}" + "\\u233?" * 300000 + "}")' >"$long/long.rtf"
+if "$trovix" -P "$root/share/" --latex "$long/long.rtf" >"$long/long.tex" 2>"$long/err" &&
+   (cd "$long" && timeout 300 pdflatex -no-shell-escape -interaction=nonstopmode -halt-on-error long.tex \
+      >/dev/null 2>&1); then
+  echo "pdflatex: lines of 300000 characters are broken where TeX can read them"
+else
+  echo "FAIL: a document with very long lines does not compile:"
+  grep -m1 -A4 '^!' "$long/long.log" 2>/dev/null | sed 's/^/    /'
+  status=1
+fi
+
 # The hostile sample: its commands are text in the PDF, and none ran.
 if command -v pdftotext >/dev/null 2>&1 && [ -s "$out/sample-hostile.pictures/sample-hostile.pdf" ]; then
   text=$(pdftotext "$out/sample-hostile.pictures/sample-hostile.pdf" - | tr -s ' \n' '  ')

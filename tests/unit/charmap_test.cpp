@@ -569,3 +569,24 @@ TEST(Unicode, Utf8FromAStream)
         fclose(f);
     }
 }
+
+// A converter given back is kept: the next open of the same pair gets it
+// again, reset, with no new descriptor; another pair gets one of its own.
+TEST_F(Charmap, ReleasedConvertersAreReused)
+{
+    Converter a = maps->open("UTF-32BE", "CP1251");
+    ASSERT_TRUE(a.is_iconv());
+    iconv_t first = a.iconv_desc;
+    maps->release(a);
+    Converter b = maps->open("UTF-32BE", "CP1251");
+    EXPECT_EQ(b.iconv_desc, first);
+    EXPECT_EQ(through(b, "\xe0", 4).out, be32(0x430));
+    Converter other = maps->open("UTF-32BE", "CP1252");
+    EXPECT_NE(other.iconv_desc, first);
+    // Two in use at once are two descriptors.
+    Converter c = maps->open("UTF-32BE", "CP1251");
+    EXPECT_NE(c.iconv_desc, b.iconv_desc);
+    maps->release(b);
+    maps->release(c);
+    maps->release(other);
+}

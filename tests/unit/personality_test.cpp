@@ -796,7 +796,12 @@ TEST(TranslateChar, Cases)
         {"letter case of the name", "cp1252", 0xe9, {}, "[U+%]", "[U+233]"},
         {"byte 0", "CP1252", 0, {}, nullptr, ""},
         {"charmap alias", "SYMBOL", 0x61, {{945, "alpha"}}, nullptr, "alpha"},
-        {"charmap byte not above 127", "SYMBOL", 0x61, {}, "[U+%]", "a"},
+        // The code point decides, not the byte: Symbol's a is alpha.
+        {"charmap byte not above 127", "SYMBOL", 0x61, {}, "[U+%]", "[U+945]"},
+        {"charmap byte not above 127, plain", "SYMBOL", 0x61, {}, nullptr, "a"},
+        // Symbol's quotation mark is U+2200; written as the byte itself, it
+        // is the quotation mark the format escapes.
+        {"escaped byte through a charmap", "SYMBOL", '"', {{'"', "&quot;"}}, nullptr, "&quot;"},
         {"charmap byte above 127", "SYMBOL", 0xe5, {}, "[U+%]", "[U+8721]"},
         {"charmap byte above 127, plain", "SYMBOL", 0xe5, {}, nullptr, "\xe5"},
         {"charmap byte unmapped", "SYMBOL", 0, {}, nullptr, nullptr},
@@ -854,10 +859,13 @@ TEST(TranslateChar, EncodingsInAnyLetterCaseAgree)
     }
 }
 
+// Without remapping every byte stands for itself, in any encoding, but an
+// ASCII character the format escapes is still escaped.
 TEST(TranslateChar, NoRemapGivesEveryByteAsItIs)
 {
     Personality p;
     add_alias(&p, 65, "[A]");
+    add_alias(&p, 0xe9, "e'");
     set_tag(&p, "unisymbol_print", "[U+%]");
     Translator t(p, true);
     for (const char *enc : {"NO-SUCH-CODEPAGE", "CP1252", "SYMBOL"}) {
@@ -865,6 +873,10 @@ TEST(TranslateChar, NoRemapGivesEveryByteAsItIs)
             SCOPED_TRACE(std::string(enc) + " " + std::to_string(ch));
             const char *r = t.tr.translate_char(enc, ch);
             ASSERT_NE(r, nullptr);
+            if (ch == 65) {
+                EXPECT_STREQ(r, "[A]");
+                continue;
+            }
             EXPECT_EQ(static_cast<unsigned char>(r[0]), ch);
             if (ch != 0) {
                 EXPECT_EQ(r[1], 0);
@@ -918,7 +930,12 @@ TEST(TranslateUnits, Cases)
         const char *unisymbol;
         std::string result;
     } cases[] = {
-        {"low bytes of the code points", {0x41, 0x20ac}, -1, {}, nullptr, "A\xac"},
+        // A code point up to 255 is its byte (a Latin-1 personality's
+        // character); one above, without alias or notation, UTF-8: its low
+        // byte would be another character.
+        {"Latin-1 code point", {0x41, 0xe9}, -1, {}, nullptr, "A\xe9"},
+        {"above 255 as UTF-8", {0x41, 0x20ac}, -1, {}, nullptr, "A\xe2\x82\xac"},
+        {"U+2022 is no quotation mark", {0x2022}, -1, {}, nullptr, "\xe2\x80\xa2"},
         {"incomplete last unit", {0x41, 0x20ac}, 7, {}, nullptr, "A"},
         {"no bytes", {0x41, 0x20ac}, 0, {}, nullptr, ""},
         {"less than one unit", {0x41}, 3, {}, nullptr, ""},
@@ -929,7 +946,7 @@ TEST(TranslateUnits, Cases)
         {"127 is not", {0x7f}, -1, {}, "[U+%]", "\x7f"},
         {"negative as a signed number", {0xffffffe9}, -1, {}, "[U+%]", "\xe9"},
         {"beyond the BMP", {0x10ffff}, -1, {}, "&#%;", "&#1114111;"},
-        {"low byte beyond the BMP", {0x100e9}, -1, {}, nullptr, "\xe9"},
+        {"UTF-8 beyond the BMP", {0x1f600}, -1, {}, nullptr, "\xf0\x9f\x98\x80"},
         {"alias beyond the BMP", {0x1f600}, -1, {{0x1f600, ":)"}}, nullptr, ":)"},
         {"empty alias", {0x41, 0x42}, -1, {{0x41, ""}}, nullptr, "B"},
     };
