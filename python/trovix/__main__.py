@@ -54,8 +54,8 @@ def report(prefix: str, lines: List[str]) -> None:
 def to_stdout(converter: Converter, path: str) -> int:
     try:
         result = converter.convert(path, pictures=os.curdir)
-    except OSError as e:
-        print(f"Error (line 0): Cannot open input file: {e.strerror}", file=sys.stderr)
+    except OSError:
+        print("Error (line 0): Cannot open input file", file=sys.stderr)
         return 10
     except TrovixError as e:
         report("", e.warnings)
