@@ -12,7 +12,7 @@ from dataclasses import dataclass, field
 from typing import IO, Callable, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
 from . import _lib
-from ._lib import lib
+from ._lib import lib, quick
 
 #: A document: its bytes, the path of its file, or a binary file open for reading.
 Source = Union[bytes, bytearray, memoryview, str, "os.PathLike[str]", IO[bytes]]
@@ -78,7 +78,7 @@ class Result:
 
 def version() -> str:
     """The library's version, "MAJOR.MINOR.PATCH"."""
-    return lib.trovix_version().decode()
+    return quick.trovix_version().decode()
 
 
 def default_search_path() -> str:
@@ -91,7 +91,7 @@ def default_search_path() -> str:
     env = os.environ.get("TROVIX_SEARCH_PATH")
     if env is not None:
         return env
-    compiled = lib.trovix_default_search_path().decode()
+    compiled = quick.trovix_default_search_path().decode()
     if all(d.startswith("/") for d in compiled.split(":") if d):
         return compiled
     return _lib.shared_directory() or compiled
@@ -229,10 +229,10 @@ class Converter:
         #: What loading the personality files said (unknown names, ...).
         self.warnings: List[str] = []
         self._handle = self._load()
-        self._finalizer = weakref.finalize(self, lib.trovix_personality_free, self._handle)
+        self._finalizer = weakref.finalize(self, quick.trovix_personality_free, self._handle)
 
     def _load(self) -> int:
-        handle = lib.trovix_personality_new(self.search_path.encode())
+        handle = quick.trovix_personality_new(self.search_path.encode())
         if not handle:
             raise MemoryError("trovix: out of memory")
         key = next(_keys)
@@ -241,7 +241,7 @@ class Converter:
             for name in self.stack:
                 if lib.trovix_personality_load(handle, name.encode(), _on_diagnostic,
                                                key) != _lib.OK:
-                    lib.trovix_personality_free(handle)
+                    quick.trovix_personality_free(handle)
                     message = call.error or (call.warnings.pop() if call.warnings else
                                              f"cannot load {name}")
                     raise PersonalityError(_lib.ERROR, message, warnings=call.warnings)
@@ -253,8 +253,8 @@ class Converter:
     @property
     def directories(self) -> List[str]:
         """The usable directories of the search path, in order."""
-        n = lib.trovix_personality_directory_count(self._handle)
-        return [lib.trovix_personality_directory(self._handle, i).decode() for i in range(n)]
+        n = quick.trovix_personality_directory_count(self._handle)
+        return [quick.trovix_personality_directory(self._handle, i).decode() for i in range(n)]
 
     def convert(self, source: Source, *, pictures: Pictures = None) -> Result:
         """Converts one document (its bytes, a path or a binary file).
@@ -273,25 +273,26 @@ class Converter:
         call = _Call(pictures if callable(pictures) else None)
         key = next(_keys)
         _calls[key] = call
-        c = lib.trovix_conversion_new(self._handle)
+        c = quick.trovix_conversion_new(self._handle)
         if not c:
             del _calls[key]
             raise MemoryError("trovix: out of memory")
         try:
-            lib.trovix_conversion_set_flags(c, self._flags)
-            lib.trovix_conversion_set_output(c, _on_write, key)
-            lib.trovix_conversion_set_diagnostics(c, _on_diagnostic, key)
+            quick.trovix_conversion_set_flags(c, self._flags)
+            quick.trovix_conversion_set_output(c, _on_write, key)
+            quick.trovix_conversion_set_diagnostics(c, _on_diagnostic, key)
             if pictures is None or callable(pictures):
-                lib.trovix_conversion_set_picture_callback(c, _on_picture, key)
+                quick.trovix_conversion_set_picture_callback(c, _on_picture, key)
             else:
                 os.makedirs(pictures, exist_ok=True)
-                if lib.trovix_conversion_set_picture_directory(c, os.fsencode(pictures)) != _lib.OK:
+                directory = os.fsencode(pictures)
+                if quick.trovix_conversion_set_picture_directory(c, directory) != _lib.OK:
                     raise MemoryError("trovix: out of memory")
             status = lib.trovix_convert(c, data, len(data))
-            message = lib.trovix_conversion_message(c).decode("utf-8", "backslashreplace")
-            line = lib.trovix_conversion_line(c)
+            message = quick.trovix_conversion_message(c).decode("utf-8", "backslashreplace")
+            line = quick.trovix_conversion_line(c)
         finally:
-            lib.trovix_conversion_free(c)
+            quick.trovix_conversion_free(c)
             del _calls[key]
         if call.exception is not None:
             raise call.exception

@@ -2,10 +2,15 @@
 
 Every function of include/trovix/trovix.h that the package calls is declared
 here with its argument and result types, so that a wrong call fails in
-Python instead of in the library.  ctypes lets go of the GIL for the length
-of every call into the library and takes it again for the callbacks, which
-the library makes seldom: output arrives in blocks of 64 KiB, diagnostics
-and pictures one at a time.
+Python instead of in the library.
+
+Two handles reach the same library.  `lib` lets go of the GIL for the length
+of a call, for the calls that do the work: loading a personality and
+converting (the callbacks take the GIL again; the library makes them seldom:
+output arrives in blocks of 64 KiB, diagnostics and pictures one at a time).
+`quick` keeps the GIL, for the calls that only set or read a field: letting
+go of it and waiting to get it back from busy threads would cost those far
+more than they take.
 """
 
 from __future__ import annotations
@@ -76,24 +81,26 @@ def _candidates() -> list[str]:
     return found
 
 
-def _load() -> ctypes.CDLL:
+def _declare(lib):
+    for name, (restype, argtypes) in _PROTOTYPES.items():
+        fn = getattr(lib, name)
+        fn.restype = restype
+        fn.argtypes = argtypes
+    return lib
+
+
+def _load() -> tuple:
     errors = []
     for path in _candidates():
         try:
-            lib = ctypes.CDLL(path)
+            return _declare(ctypes.CDLL(path)), _declare(ctypes.PyDLL(path))
         except OSError as e:
             errors.append(f"{path}: {e}")
-            continue
-        for name, (restype, argtypes) in _PROTOTYPES.items():
-            fn = getattr(lib, name)
-            fn.restype = restype
-            fn.argtypes = argtypes
-        return lib
     raise ImportError("trovix: cannot load the trovix library (set TROVIX_LIBRARY to the "
                       "path of libtrovix.so.1):\n  " + "\n  ".join(errors))
 
 
-lib = _load()
+lib, quick = _load()
 
 
 def shared_directory() -> str | None:

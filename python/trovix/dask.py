@@ -171,6 +171,7 @@ def convert_folder(src: str | os.PathLike, dst: str | os.PathLike, client=None, 
                              groups, retries=retries, pure=False)
         if progress:
             distributed.progress(futures)
+            print()  # the bar leaves the cursor at the end of its line
         distributed.wait(futures)
         outcomes: List[Outcome] = []
         for group, future in zip(groups, futures):
