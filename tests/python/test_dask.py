@@ -12,14 +12,16 @@ import logging
 import os
 import shutil
 import signal
+import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 from pathlib import Path
-from typing import Dict
+from typing import Dict, List
 
-from support import CORPUS, SHARE, corpus_documents, run_cli
+from support import CORPUS, SHARE, Run, corpus_documents, run_cli
 
 HAVE_DASK = importlib.util.find_spec("distributed") is not None
 DOCUMENTS = 200
@@ -35,17 +37,39 @@ def tree(folder: Path) -> Dict[str, bytes]:
     return {str(p.relative_to(folder)): p.read_bytes() for p in folder.rglob("*") if p.is_file()}
 
 
-@unittest.skipUnless(HAVE_DASK, "Dask distributed is not installed (Debian: python3-distributed)")
-@unittest.skipUnless(CORPUS.is_dir(), f"no corpus at {CORPUS}")
-class ConvertFolder(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        import distributed
+def same_files(test: unittest.TestCase, got: Dict[str, bytes], want: Dict[str, bytes]):
+    test.assertEqual(sorted(got), sorted(want), "missing or extra files")
+    for name in want:
+        with test.subTest(file=name):
+            test.assertTrue(got[name] == want[name], "the bytes differ")
 
+
+def expected_files(sources, expected) -> Dict[str, bytes]:
+    """The files the command makes of the documents: NAME/NAME.html and the pictures."""
+    files: Dict[str, bytes] = {}
+    for rel in sources:
+        cli = expected[rel]
+        if cli.status == 0:
+            out = rel.parent / rel.stem
+            files[str(out / (rel.stem + ".html"))] = cli.stdout
+            files.update({str(out / name): data for name, data in cli.pictures.items()})
+    return files
+
+
+class Documents:
+    """The 200 documents, made once for the module, and the command's runs."""
+
+    tmp = src = None
+    sources: List[Path] = []
+    expected: Dict[Path, Run] = {}
+
+    @classmethod
+    def make(cls):
+        if cls.tmp is not None:
+            return
         cls.tmp = tempfile.TemporaryDirectory(prefix="trovix-dask-")
         cls.src = Path(cls.tmp.name, "in")
         corpus = corpus_documents()
-        cls.sources = []
         for i in range(DOCUMENTS):
             original = corpus[i % len(corpus)]
             rel = Path(f"box {i % 3}", f"{i:03d} {original.stem}.rtf" if i % 2 else
@@ -54,12 +78,32 @@ class ConvertFolder(unittest.TestCase):
             shutil.copyfile(original, cls.src / rel)
             cls.sources.append(rel)
 
-        # What the command makes of each: NAME/NAME.html and the pictures.
         def expect(rel: Path):
             return rel, run_cli(["--html"], cls.src / rel)
 
         with concurrent.futures.ThreadPoolExecutor(8) as pool:
             cls.expected = dict(pool.map(expect, cls.sources))
+
+
+def tearDownModule():
+    if Documents.tmp is not None:
+        Documents.tmp.cleanup()
+
+
+needs_dask = unittest.skipUnless(HAVE_DASK, "Dask distributed is not installed "
+                                            "(Debian: python3-distributed)")
+needs_corpus = unittest.skipUnless(CORPUS.is_dir(), f"no corpus at {CORPUS}")
+
+
+@needs_dask
+@needs_corpus
+class ConvertFolder(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        import distributed
+
+        Documents.make()
+        cls.src, cls.sources, cls.expected = Documents.src, Documents.sources, Documents.expected
         cls.cluster = distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True,
                                                dashboard_address=None,
                                                silence_logs=logging.CRITICAL)
@@ -69,7 +113,6 @@ class ConvertFolder(unittest.TestCase):
     def tearDownClass(cls):
         cls.client.close()
         cls.cluster.close()
-        cls.tmp.cleanup()
 
     def check(self, summary, dst: Path):
         from trovix.dask import TASK_FAILED
@@ -77,7 +120,6 @@ class ConvertFolder(unittest.TestCase):
         outcomes = {o.source: o for o in summary.outcomes}
         self.assertEqual(len(summary.outcomes), DOCUMENTS, "a document has two outcomes")
         self.assertEqual(sorted(outcomes), sorted(map(str, self.sources)))
-        want_files: Dict[str, bytes] = {}
         for rel, cli in self.expected.items():
             o = outcomes[str(rel)]
             with self.subTest(document=str(rel)):
@@ -89,19 +131,12 @@ class ConvertFolder(unittest.TestCase):
                 out = rel.parent / rel.stem
                 self.assertEqual(o.output, str(out / (rel.stem + ".html")))
                 self.assertEqual(o.pictures, len(cli.pictures))
-                want_files[o.output] = cli.stdout
-                for name, data in cli.pictures.items():
-                    want_files[str(out / name)] = data
-        got_files = tree(dst)
-        self.assertEqual(sorted(got_files), sorted(want_files), "missing or extra files")
-        for name in want_files:
-            with self.subTest(file=name):
-                self.assertTrue(got_files[name] == want_files[name], "the bytes differ")
+        same_files(self, tree(dst), expected_files(self.sources, self.expected))
 
     def test_a_worker_killed_in_the_middle(self):
         import trovix.dask
 
-        dst = Path(self.tmp.name, "out-killed")
+        dst = Path(Documents.tmp.name, "out-killed")
         pids = self.client.run(os.getpid)
         result = {}
 
@@ -137,7 +172,7 @@ class ConvertFolder(unittest.TestCase):
     def test_again_into_the_same_folder_in_batches(self):
         import trovix.dask
 
-        dst = Path(self.tmp.name, "out-twice")
+        dst = Path(Documents.tmp.name, "out-twice")
         # What a worker killed while writing leaves behind is swept away.
         left = dst / "box 1" / ".trovix-partial-gone-0123"
         left.mkdir(parents=True)
@@ -146,6 +181,61 @@ class ConvertFolder(unittest.TestCase):
             summary = trovix.dask.convert_folder(self.src, dst, self.client, search_path=SHARE,
                                                  progress=False)
             self.check(summary, dst)
+
+
+@needs_dask
+@needs_corpus
+class SeparateProcesses(unittest.TestCase):
+    def test_scheduler_and_workers_started_apart(self):
+        # The README's recipe for several machines, on this one: `dask
+        # scheduler`, `dask worker` and `python3 -m trovix.dask --scheduler`,
+        # three programs that meet only through the scheduler's address.
+        Documents.make()
+        with tempfile.TemporaryDirectory(prefix="trovix-dask-apart-") as tmp:
+            address_file = Path(tmp, "scheduler.json")
+            dask = [sys.executable, "-m", "dask"]
+            quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            started = [subprocess.Popen(dask + ["scheduler", "--host", "127.0.0.1", "--port", "0",
+                                                "--no-dashboard", "--scheduler-file",
+                                                str(address_file)], **quiet)]
+            try:
+                started.append(subprocess.Popen(
+                    dask + ["worker", "--scheduler-file", str(address_file), "--nworkers", "2",
+                            "--nthreads", "1", "--host", "127.0.0.1", "--no-dashboard"], **quiet))
+                address = self.wait_for_workers(address_file, 2)
+                dst = Path(tmp, "out")
+                p = subprocess.run([sys.executable, "-m", "trovix.dask", "--scheduler", address,
+                                    "-P", SHARE, str(Documents.src), str(dst)],
+                                   capture_output=True, text=True, timeout=600)
+            finally:
+                for proc in reversed(started):
+                    proc.terminate()
+                for proc in reversed(started):
+                    try:
+                        proc.wait(30)
+                    except subprocess.TimeoutExpired:
+                        proc.kill()
+                        proc.wait()
+            failures = sum(1 for r in Documents.expected.values() if r.status != 0)
+            self.assertEqual(p.returncode, 1 if failures else 0, p.stdout + p.stderr)
+            self.assertIn(f"{DOCUMENTS} documents in ", p.stdout)
+            self.assertIn(f": {DOCUMENTS - failures} converted, {failures} failed", p.stdout)
+            same_files(self, tree(dst), expected_files(Documents.sources, Documents.expected))
+
+    def wait_for_workers(self, address_file: Path, n: int) -> str:
+        import json
+
+        import distributed
+
+        deadline = time.monotonic() + 120
+        while not address_file.exists():
+            self.assertLess(time.monotonic(), deadline, "the scheduler did not start")
+            time.sleep(0.1)
+        time.sleep(0.2)  # written whole
+        address = json.loads(address_file.read_text())["address"]
+        with distributed.Client(address, timeout=60) as client:
+            client.wait_for_workers(n, timeout=120)
+        return address
 
 
 if __name__ == "__main__":
