@@ -5,8 +5,8 @@
 
 One file without -o is written to standard output with its pictures in the
 current directory, as the trovix command does; with -o DIR every FILE goes to
-DIR/NAME/NAME.EXT with its pictures, converted in threads that share the
-loaded personality.  The exit status is the worst of the documents' (10 for
+DIR/NAME/NAME.EXT with its pictures, -j N of them at a time in threads that
+share the loaded personality.  The exit status is the worst of the documents' (10 for
 a fatal error, 1 for other failures).
 """
 
@@ -35,8 +35,9 @@ def parse(argv: Optional[List[str]]) -> argparse.Namespace:
                     help="search path of personality files, directories separated by ':'")
     ap.add_argument("-o", dest="output", metavar="DIR", type=Path,
                     help="write FILE's output to DIR/NAME/NAME.EXT, its pictures beside it")
-    ap.add_argument("-j", dest="jobs", type=int, default=min(8, os.cpu_count() or 1),
-                    help="documents converted at once with -o (default: %(default)s)")
+    ap.add_argument("-j", dest="jobs", type=int, default=1,
+                    help="with -o, documents converted at once in threads (worth it for large "
+                         "documents; small ones spend their time in Python)")
     for flag in FLAGS:
         ap.add_argument("--" + flag, action="store_true", help=f"as trovix --{flag}")
     ap.add_argument("--version", action="version", version=f"trovix {version()} (Python)")

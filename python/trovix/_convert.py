@@ -219,8 +219,8 @@ class Converter:
         self.stack: Tuple[str, ...] = ((to,) if to else ()) + tuple(personalities)
         if not self.stack:
             raise ValueError("trovix: no personality to load")
-        self._search_path_given = search_path if search_path is None or isinstance(
-            search_path, str) else _join_path(search_path)
+        # Pickled as given: None means the default of the process that loads it.
+        self._search_path_given = None if search_path is None else _join_path(search_path)
         self.search_path: str = _join_path(search_path)
         options = dict(debug=debug, verbose=verbose, simple=simple, inline=inline,
                        nopict=nopict, noremap=noremap, dump=dump)
