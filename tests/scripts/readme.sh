@@ -16,7 +16,7 @@
 # Within the README:
 #  - a command that is exactly ".ci/run" is skipped (this test runs under it);
 #  - the line "prefix=..." of the install block is pointed at a temporary directory;
-#  - a block that calls pdflatex or less is skipped when that program is missing.
+#  - a block that calls pdflatex, less or parallel is skipped when that program is missing.
 # A command fails the test when its exit status is not 0; the failing README line is shown.
 set -uo pipefail
 
@@ -166,7 +166,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   in_block=0 blocks=$((blocks + 1))
   text=$(printf '%s\n' "${block[@]}")
   missing=""
-  for tool in pdflatex less; do
+  for tool in pdflatex less parallel; do
     if grep -qw "$tool" <<<"$text" && ! command -v "$tool" >/dev/null 2>&1; then
       missing=$tool
     fi
