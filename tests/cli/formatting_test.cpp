@@ -304,22 +304,29 @@ const std::vector<Case> expand_cases = {
 };
 INSTANTIATE_TEST_SUITE_P(Expand, Formatting, testing::ValuesIn(expand_cases), marker_case_name);
 
-// The generic font families open a font with a list of names.
+// The generic font families open a font with a list of names, where the
+// personality names fonts by name; one that names them by number (it has a
+// font table: the marker personality) has no number for a list of fonts.
+const std::string names_personality = "font_begin\n\t[font %]\nfont_end\n\t[/font]\n";
+const std::string names_banner =  // its banner, without comment tags
+    std::string(" Translation from RTF performed by Trovix, version ") + trovix_version() + " ";
 const std::vector<Case> family_cases = {
-    {.name = "Fnil", .rtf = "{\\rtf1 \\fnil x}",
-     .out = marker_doc("[font_begin Times,TimesRoman,TimesNewRoman](x)[font_end]")},
-    {.name = "Froman", .rtf = "{\\rtf1 \\froman2 x}",
-     .out = marker_doc("[font_begin Times,Palatino](x)[font_end]")},
-    {.name = "Fswiss", .rtf = "{\\rtf1 \\fswiss x}",
-     .out = marker_doc("[font_begin Helvetica,Arial](x)[font_end]")},
-    {.name = "Fmodern", .rtf = "{\\rtf1 \\fmodern x}",
-     .out = marker_doc("[font_begin Courier,Verdana](x)[font_end]")},
-    {.name = "Fscript", .rtf = "{\\rtf1 \\fscript x}",
-     .out = marker_doc("[font_begin Cursive,ZapfChancery](x)[font_end]")},
-    {.name = "Fdecor", .rtf = "{\\rtf1 \\fdecor x}",
-     .out = marker_doc("[font_begin ZapfChancery](x)[font_end]")},
-    {.name = "Ftech", .rtf = "{\\rtf1 \\ftech x}",
-     .out = marker_doc("[font_begin Symbol](x)[font_end]")},
+    {.name = "Fnil", .rtf = "{\\rtf1 \\fnil x}", .out = names_banner + "[font Times,TimesRoman,TimesNewRoman]x[/font]",
+     .only_conf = names_personality},
+    {.name = "Froman", .rtf = "{\\rtf1 \\froman2 x}", .out = names_banner + "[font Times,Palatino]x[/font]",
+     .only_conf = names_personality},
+    {.name = "Fswiss", .rtf = "{\\rtf1 \\fswiss x}", .out = names_banner + "[font Helvetica,Arial]x[/font]",
+     .only_conf = names_personality},
+    {.name = "Fmodern", .rtf = "{\\rtf1 \\fmodern x}", .out = names_banner + "[font Courier,Verdana]x[/font]",
+     .only_conf = names_personality},
+    {.name = "Fscript", .rtf = "{\\rtf1 \\fscript x}", .out = names_banner + "[font Cursive,ZapfChancery]x[/font]",
+     .only_conf = names_personality},
+    {.name = "Fdecor", .rtf = "{\\rtf1 \\fdecor x}", .out = names_banner + "[font ZapfChancery]x[/font]",
+     .only_conf = names_personality},
+    {.name = "Ftech", .rtf = "{\\rtf1 \\ftech x}", .out = names_banner + "[font Symbol]x[/font]",
+     .only_conf = names_personality},
+    {.name = "NoListWhereFontsHaveNumbers", .rtf = "{\\rtf1 \\froman x\\fswiss y}",
+     .out = marker_doc("(x)(y)")},
 };
 INSTANTIATE_TEST_SUITE_P(Families, Formatting, testing::ValuesIn(family_cases), marker_case_name);
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -338,7 +339,10 @@ TEST(PersonalityFile, EveryTagNameIsKnown)
         file += std::string(tag_names[i].name) + "\n\t<" + tag_names[i].name + ">\n";
     Loaded l = load(file);
     EXPECT_EQ(l.err, "");
-    EXPECT_EQ(tag_name_count, 128u);
+    // Each name once: a file line reaches exactly one tag.
+    std::set<std::string> names;
+    for (size_t i = 0; i < tag_name_count; i++)
+        EXPECT_TRUE(names.insert(tag_names[i].name).second) << tag_names[i].name;
     for (size_t i = 0; i < tag_name_count; i++)
         EXPECT_EQ(std::string(tag(l.p, tag_names[i].name)), "<" + std::string(tag_names[i].name) + ">");
     EXPECT_EQ(l.p->chars_nonbreaking_hyphen, nullptr);
