@@ -67,6 +67,8 @@ class Browser:
         self.answers = {}
         self.visit = None
         self.phase = 'start'
+        self.page_url = None
+        self.loaded = set()
         self.dirty = True
         self.allowed_dir = None
         targets = self.call('Target.getTargets')['targetInfos']
@@ -75,6 +77,7 @@ class Browser:
         self.session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
         for domain in ('Page.enable', 'Runtime.enable', 'Debugger.enable'):
             self.call(domain, session=True)
+        self.call('Page.setLifecycleEventsEnabled', session=True, enabled=True)
         self.call('Fetch.enable', session=True, patterns=[{'urlPattern': '*'}])
         self.call('Target.setDiscoverTargets', discover=True)
 
@@ -150,11 +153,18 @@ class Browser:
     def event(self, msg):
         method, p = msg['method'], msg.get('params', {})
         v, when = self.visit, self.phase
-        if method == 'Page.loadEventFired':
-            self.loaded = True
+        if method == 'Page.lifecycleEvent':
+            if p.get('name') == 'load':
+                self.loaded.add(p.get('loaderId'))
         elif method == 'Fetch.requestPaused':
             url = p['request']['url']
-            if url.startswith('file://') and self.allowed_dir and \
+            if p.get('resourceType') == 'Document' and url != self.page_url:
+                # A link followed: answered with "no content", so that the
+                # page stays as it is for the next click.
+                if v:
+                    v.navigations.append((when, url))
+                self.send('Fetch.fulfillRequest', True, requestId=p['requestId'], responseCode=204)
+            elif url.startswith('file://') and self.allowed_dir and \
                     url[len('file://'):].split('#')[0].startswith(self.allowed_dir):
                 self.send('Fetch.continueRequest', True, requestId=p['requestId'])
             else:
@@ -173,12 +183,10 @@ class Browser:
             if v:
                 v.dialogs.append((when, p.get('type'), p.get('message')))
             self.send('Page.handleJavaScriptDialog', True, accept=False)
-        elif method == 'Page.frameRequestedNavigation' or method == 'Page.navigatedWithinDocument':
+        elif method == 'Page.navigatedWithinDocument':
             if v:
                 v.navigations.append((when, p.get('url')))
-            if method == 'Page.frameRequestedNavigation':
-                self.dirty = True
-        elif method == 'Page.frameStartedLoading':
+        elif method == 'Page.frameNavigated':
             self.dirty = True
         elif method == 'Page.windowOpen':
             if v:
@@ -205,9 +213,10 @@ class Browser:
     # -- reading a page ---------------------------------------------------
 
     def load(self, url):
-        self.loaded = False
-        self.call('Page.navigate', session=True, url=url)
-        if not self.pump(self.timeout, lambda: self.loaded):
+        # The load of this navigation: an earlier one (a click's) may end late.
+        self.loaded = set()
+        loader = self.call('Page.navigate', session=True, url=url).get('loaderId')
+        if not self.pump(self.timeout, lambda: loader in self.loaded):
             raise BrowserError('the page did not finish loading')
         # Timers and handlers that the load started.
         self.pump(0.05)
@@ -219,6 +228,7 @@ class Browser:
         self.visit, self.phase, self.dirty = v, 'load', True
         self.allowed_dir = os.path.dirname(os.path.abspath(path)) + '/'
         url = 'file://' + os.path.abspath(path)
+        self.page_url = url
         try:
             self.load(url)
             v.dom = self.evaluate('document.documentElement.outerHTML')
@@ -226,7 +236,12 @@ class Browser:
                 "Array.from(document.querySelectorAll('a[href], area[href]'))"
                 ".map(a => [a.getAttribute('href'), a.href])") or []
             if click:
+                clicked = set()
                 for i, (href, _) in enumerate(v.links):
+                    # Links to the same target do the same.
+                    if href in clicked:
+                        continue
+                    clicked.add(href)
                     # A fresh load unless the last click left the page as it was.
                     if self.dirty:
                         self.phase = 'load before click %d' % (i + 1)

@@ -21,6 +21,11 @@ from .browser import Browser, BrowserError
 
 HTML_MODES = ('default', 'debug', 'noremap', 'inline', 'simple')
 MD_MODES = ('default', 'noremap', 'inline')
+# The rtf output's links are HYPERLINK fields, which pandoc's RTF reader
+# makes into links of its HTML.
+RTF_MODES = ('default', 'noremap')
+# How each output becomes a page: pandoc reads the Markdown and the rtf.
+READERS = (('md', MD_MODES, 'commonmark'), ('rtf', RTF_MODES, 'rtf'))
 WORKERS = 4
 REFERENCE = os.path.join(common.REPO, 'tests', 'data', 'personalities', 'rich.rtf')
 
@@ -33,8 +38,7 @@ def visit_problems(v):
     for when, source in v.scripts:
         seen.setdefault(source, []).append(when)
     for source, whens in seen.items():
-        out.append(('script', 'a script ran (%s%s): %r' % (
-            whens[0], ', %d times in all' % len(whens) if len(whens) > 1 else '', source[:80])))
+        out.append(('script', 'a script ran (%s): %r' % (whens[0], source[:80])))
     dialogs = {}
     for when, kind, message in v.dialogs:
         dialogs.setdefault((kind, message), []).append(when)
@@ -126,14 +130,14 @@ def main():
             path = os.path.join(ref_dir, 'rich-%s.html' % mode)
             open(path, 'wb').write(r.out)
             html_pairs |= reference_pairs(browser, path)
-        md_pairs = set()
+        pairs = {'html': html_pairs}
         if pandoc:
-            r = common.trovix(trovix_bin, REFERENCE, 'md', cwd=ref_dir)
-            path = os.path.join(ref_dir, 'rich.md')
-            open(path, 'wb').write(r.out)
-            subprocess.run([pandoc, '-f', 'commonmark', '-t', 'html', '-s', '--metadata', 'pagetitle=page',
-                            '-o', path + '.html', path], check=True)
-            md_pairs = reference_pairs(browser, path + '.html')
+            for personality, _, reader in READERS:
+                r = common.trovix(trovix_bin, REFERENCE, personality, cwd=ref_dir)
+                page = read_with_pandoc(pandoc, reader, r.out, ref_dir)
+                # pandoc writes a line break and a paragraph of its own for
+                # what the reference may not have.
+                pairs[personality] = reference_pairs(browser, page) | {('br', None), ('p', None)}
 
         # A few browsers at once, each reading whole documents.
         idle = queue.Queue()
@@ -145,7 +149,7 @@ def main():
         def one(doc):
             b = idle.get()
             try:
-                check_document(report, b, trovix_bin, pandoc, doc, work, html_pairs, md_pairs)
+                check_document(report, b, trovix_bin, pandoc, doc, work, pairs)
             finally:
                 idle.put(b)
 
@@ -159,7 +163,7 @@ def main():
     return report.finish()
 
 
-def check_document(report, browser, trovix_bin, pandoc, doc, work, html_pairs, md_pairs):
+def check_document(report, browser, trovix_bin, pandoc, doc, work, pairs):
     report.checked(doc)
     for mode in HTML_MODES:
         run_dir = os.path.join(work, doc.stem, 'html-' + mode)
@@ -174,29 +178,44 @@ def check_document(report, browser, trovix_bin, pandoc, doc, work, html_pairs, m
         open(page, 'wb').write(run.out)
         for p in pages.balance_problems(run.text):
             report.fail(doc, mode, 'balance', 'html: ' + p)
-        read_page(report, browser, doc, mode, page, html_pairs, 'html')
+        read_page(report, browser, doc, mode, page, pairs['html'], 'html')
     if not pandoc:
         return
-    for mode in MD_MODES:
-        run_dir = os.path.join(work, doc.stem, 'md-' + mode)
-        os.makedirs(run_dir)
-        run = common.trovix(trovix_bin, doc.path, 'md', mode, cwd=run_dir)
-        if not check_run(report, doc, mode, run, 'md'):
-            continue
-        md = os.path.join(run_dir, 'page.md')
-        open(md, 'wb').write(run.out)
-        page = os.path.join(run_dir, 'page.html')
-        p = subprocess.run([pandoc, '-f', 'commonmark', '-t', 'html', '-s', '--metadata',
-                            'pagetitle=page', '-o', page, md], capture_output=True, timeout=60)
-        if p.returncode != 0:
-            report.fail(doc, mode, 'md-read', 'md: pandoc cannot read it: %s' % p.stderr[:200])
-            continue
-        read_page(report, browser, doc, mode, page, md_pairs, 'md')
+    for personality, modes, reader in READERS:
+        for mode in modes:
+            run_dir = os.path.join(work, doc.stem, personality + '-' + mode)
+            os.makedirs(run_dir)
+            run = common.trovix(trovix_bin, doc.path, personality, mode, cwd=run_dir)
+            if not check_run(report, doc, mode, run, personality):
+                continue
+            page = read_with_pandoc(pandoc, reader, run.out, run_dir)
+            if isinstance(page, str) and not os.path.exists(page):
+                report.fail(doc, mode, personality + '-read',
+                            '%s: pandoc cannot read it: %s' % (personality, page[:200]))
+                continue
+            read_page(report, browser, doc, mode, page, pairs[personality], personality)
+
+
+def read_with_pandoc(pandoc, reader, data, run_dir):
+    """The page pandoc makes of an output, or pandoc's complaint."""
+    source = os.path.join(run_dir, 'output')
+    open(source, 'wb').write(data)
+    page = os.path.join(run_dir, 'page.html')
+    p = subprocess.run([pandoc, '-f', reader, '-t', 'html', '-s', '--metadata', 'pagetitle=page',
+                        '-o', page, source], capture_output=True, timeout=60)
+    if p.returncode != 0:
+        return p.stderr.decode('utf-8', 'replace').strip() or 'exit status %d' % p.returncode
+    return page
 
 
 def read_page(report, browser, doc, mode, page, pairs, what):
     v = browser.read(page)
-    for p in pages.dom_problems(v.dom, pairs):
+    dom = v.dom
+    if what == 'rtf':
+        # pandoc writes the document information into the head as it likes
+        # (its keywords unescaped): only the body is the converter's.
+        dom = dom[dom.find('<body'):]
+    for p in pages.dom_problems(dom, pairs):
         report.fail(doc, mode, what + '-dom', '%s: %s' % (what, p))
     for key, p in visit_problems(v):
         report.fail(doc, mode, what + '-' + key, '%s: %s' % (what, p))

@@ -96,11 +96,16 @@ def check_one(trovix_bin, pdftotext, doc, mode, work):
         return out
     if not pdftotext:
         return out
-    subprocess.run([pdftotext, '-enc', 'UTF-8', '-nopgbrk', 'doc.pdf', 'doc.txt'], cwd=run_dir,
-                   capture_output=True, timeout=60)
-    pdf = open(os.path.join(run_dir, 'doc.txt'), encoding='utf-8', errors='replace').read()
     want, _ = words.expected(trovix_bin, doc.path, mode, cwd=run_dir)
     body = ascii_only(words.tokens(want.with_links))
+    pdf = ''
+    if os.path.exists(os.path.join(run_dir, 'doc.pdf')):  # none for a document without text
+        subprocess.run([pdftotext, '-enc', 'UTF-8', '-nopgbrk', 'doc.pdf', 'doc.txt'], cwd=run_dir,
+                       capture_output=True, timeout=60)
+        txt = os.path.join(run_dir, 'doc.txt')
+        if not os.path.exists(txt):
+            return out + [('pdftotext', 'pdftotext cannot read the PDF')]
+        pdf = open(txt, encoding='utf-8', errors='replace').read()
     optional = set(ascii_only(words.tokens(' '.join(want.info)))) | {'picture'}
     found = pdf_tokens(pdf, set(body))
     missing, extra = words.compare(body, found, optional)
