@@ -1,6 +1,6 @@
-"""Hostile documents read by a browser: the HTML output, and the Markdown
-output through a CommonMark reader (pandoc), loaded in headless Chromium
-with every link clicked.  No script may run, no dialog open, no request
+"""Hostile documents read by a browser: the HTML output, the Markdown output
+through a CommonMark reader and the rtf output through an RTF reader (both
+pandoc's), loaded in headless Chromium with every link clicked.  No script may run, no dialog open, no request
 leave for anything but the page's own files while it loads, no click go to
 a scheme that runs code; the page holds only the elements and attributes
 that the personality writes, and the written HTML closes what it opens.
@@ -116,7 +116,7 @@ def main():
     pandoc = common.tool('pandoc')
     report = common.Report('hostile documents in a browser')
     if not pandoc:
-        report.note('pandoc is not installed: the Markdown output is not read')
+        report.note('pandoc is not installed: the Markdown and rtf outputs are not read')
     work = tempfile.mkdtemp(prefix='trovix-browser-')
     browser = Browser(chromium, os.path.join(work, 'profile'))
     browsers = [browser]
@@ -134,7 +134,7 @@ def main():
         if pandoc:
             for personality, _, reader in READERS:
                 r = common.trovix(trovix_bin, REFERENCE, personality, cwd=ref_dir)
-                page = read_with_pandoc(pandoc, reader, r.out, ref_dir)
+                page, _ = read_with_pandoc(pandoc, reader, r.out, ref_dir)
                 # pandoc writes a line break and a paragraph of its own for
                 # what the reference may not have.
                 pairs[personality] = reference_pairs(browser, page) | {('br', None), ('p', None)}
@@ -188,24 +188,25 @@ def check_document(report, browser, trovix_bin, pandoc, doc, work, pairs):
             run = common.trovix(trovix_bin, doc.path, personality, mode, cwd=run_dir)
             if not check_run(report, doc, mode, run, personality):
                 continue
-            page = read_with_pandoc(pandoc, reader, run.out, run_dir)
-            if isinstance(page, str) and not os.path.exists(page):
+            page, error = read_with_pandoc(pandoc, reader, run.out, run_dir)
+            if error:
                 report.fail(doc, mode, personality + '-read',
-                            '%s: pandoc cannot read it: %s' % (personality, page[:200]))
+                            '%s: pandoc cannot read it: %s' % (personality, error[:200]))
                 continue
             read_page(report, browser, doc, mode, page, pairs[personality], personality)
 
 
 def read_with_pandoc(pandoc, reader, data, run_dir):
-    """The page pandoc makes of an output, or pandoc's complaint."""
+    """The page pandoc makes of an output, and pandoc's complaint if it
+    makes none."""
     source = os.path.join(run_dir, 'output')
     open(source, 'wb').write(data)
     page = os.path.join(run_dir, 'page.html')
     p = subprocess.run([pandoc, '-f', reader, '-t', 'html', '-s', '--metadata', 'pagetitle=page',
                         '-o', page, source], capture_output=True, timeout=60)
     if p.returncode != 0:
-        return p.stderr.decode('utf-8', 'replace').strip() or 'exit status %d' % p.returncode
-    return page
+        return None, p.stderr.decode('utf-8', 'replace').strip() or 'exit status %d' % p.returncode
+    return page, None
 
 
 def read_page(report, browser, doc, mode, page, pairs, what):

@@ -1,5 +1,6 @@
 """Hostile documents through the LaTeX output, compiled by pdflatex with
 shell escape off and halting at the first error: it compiles, runs nothing,
+leaves no group open,
 and the PDF's text (pdftotext) has the words of the text output, no fewer
 (a raw % ends a line early, a command eats text) and no more (a file read
 in) beyond the title and author that \\maketitle shows.
@@ -94,6 +95,10 @@ def check_one(trovix_bin, pdftotext, doc, mode, work):
         item = next((i for pattern, i in ERROR_ITEMS if pattern.search(error)), None)
         out.append(('compile', 'pdflatex fails: %s' % error, item))
         return out
+    log = open(os.path.join(run_dir, 'doc.log'), encoding='latin-1').read()
+    # TeX only warns of what is still open at the end.
+    for m in re.finditer(r'\(\\end occurred (inside a group at level \d+|when .*? was incomplete)\)', log):
+        out.append(('groups', 'latex: \\end occurred ' + m.group(1)))
     if not pdftotext:
         return out
     want, _ = words.expected(trovix_bin, doc.path, mode, cwd=run_dir)
