@@ -53,6 +53,21 @@ public:
     // The same, where a refusal can no longer be reported.
     void flush_quietly() noexcept;
 
+    // Between these two calls nothing written reaches the callback (a
+    // personality that writes no comments); what was written before is
+    // delivered first.  The buffer's fast paths stay as they are: only a
+    // delivery looks at the flag.
+    void begin_discard()
+    {
+        drain();
+        discarding_ = true;
+    }
+    void end_discard()
+    {
+        used_ = 0;
+        discarding_ = false;
+    }
+
 private:
     static constexpr size_t size = 1 << 16;
     void drain();
@@ -64,6 +79,7 @@ private:
     trovix_write_fn fn_ = nullptr;
     void *user_ = nullptr;
     bool failed_ = false;
+    bool discarding_ = false;
 };
 
 }  // namespace trovix

@@ -133,14 +133,14 @@ FontDefinition read_font(Conversion &c, Word e)
 
 void dump_fonts(Conversion &c)
 {
-    tag(c, &P::comment_begin);
+    begin_comment(c);
     c.out.puts("font table dump: \n");
     for (const FontEntry &f : c.fonts.table) {
         c.out.printf(" font %d = ", f.number);
         comment_text(c, f.name.c_str());
         c.out.printf(" encoding = %s\n", f.encoding ? f.encoding : "(none)");
     }
-    tag(c, &P::comment_end);
+    end_comment(c);
 }
 
 void process_font_table(Conversion &c, Word w)

@@ -146,7 +146,8 @@ namespace trovix {
     X(fonttable_begin, "fonttable_begin")                                \
     X(fonttable_end, "fonttable_end")                                    \
     X(fonttable_fontnr, "fonttable_fontnr")                              \
-    X(fonttable_fontname, "fonttable_fontname")
+    X(fonttable_fontname, "fonttable_fontname")                          \
+    X(comments, "comments")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;

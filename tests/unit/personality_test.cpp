@@ -338,7 +338,7 @@ TEST(PersonalityFile, EveryTagNameIsKnown)
         file += std::string(tag_names[i].name) + "\n\t<" + tag_names[i].name + ">\n";
     Loaded l = load(file);
     EXPECT_EQ(l.err, "");
-    EXPECT_EQ(tag_name_count, 128u);
+    EXPECT_EQ(tag_name_count, 128u + 1);  // the tags and the "comments" switch
     for (size_t i = 0; i < tag_name_count; i++)
         EXPECT_EQ(std::string(tag(l.p, tag_names[i].name)), "<" + std::string(tag_names[i].name) + ">");
     EXPECT_EQ(l.p->chars_nonbreaking_hyphen, nullptr);
