@@ -52,6 +52,9 @@ Command Parser::run()
     }
     if (!loaded_)
         cmd_.search_path = search_path_;
+    if (cmd_.output_is_directory && cmd_.has_picture_prefix)
+        stop(Step::Bad, "trovix: --picture-prefix names the pictures of one document; with -o " +
+                            cmd_.output + " each document's pictures take its name");
     return cmd_;
 }
 
