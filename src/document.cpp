@@ -110,6 +110,8 @@ int run(trovix_conversion *c, const Command &cmd, const char *input, Placement &
         return status;
     if (cmd.verbose || cmd.debug)
         report.say(std::string("Processing ") + (input ? input : "standard input") + "...\n");
+    if (int status = in.check(report))
+        return status;
     OutputFile file;
     if (!open_output(place, in, file, report) || !set_pictures(c, place, cmd, report))
         return 1;

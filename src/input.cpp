@@ -41,6 +41,11 @@ int Input::open(const char *path, Report &report)
     } else if (int status = open_file(path, report)) {
         return status;
     }
+    return 0;
+}
+
+int Input::check(Report &report)
+{
     if (fstat(fileno(f_), &st_) == 0 && S_ISDIR(st_.st_mode)) {
         report.about(name_, "is a directory");
         return 1;

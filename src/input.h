@@ -18,9 +18,12 @@ public:
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
 
-    // Opens `path` (nullptr: standard input) and reads its first bytes.
-    // Returns 0, or the exit status after reporting why not.
+    // Opens `path` (nullptr: standard input).  Returns 0, or the exit
+    // status after reporting why not.
     int open(const char *path, Report &report);
+    // Reads the first bytes: whether the input can be converted.  Returns
+    // 0, or the exit status after reporting why not.
+    int check(Report &report);
 
     // The read callback of the library; `user` is the Input.
     static long read(void *user, char *buffer, size_t size);

@@ -55,17 +55,18 @@ public:
 
     // Between these two calls nothing written reaches the callback (a
     // personality that writes no comments); what was written before is
-    // delivered first.  The buffer's fast paths stay as they are: only a
-    // delivery looks at the flag.
+    // delivered first.  Pairs of them may nest.  The buffer's fast paths
+    // stay as they are: only a delivery looks at the count.
     void begin_discard()
     {
-        drain();
-        discarding_ = true;
+        if (discarding_ == 0)
+            drain();
+        discarding_++;
     }
     void end_discard()
     {
-        used_ = 0;
-        discarding_ = false;
+        if (--discarding_ == 0)
+            used_ = 0;
     }
 
 private:
@@ -79,7 +80,7 @@ private:
     trovix_write_fn fn_ = nullptr;
     void *user_ = nullptr;
     bool failed_ = false;
-    bool discarding_ = false;
+    int discarding_ = 0;
 };
 
 }  // namespace trovix

@@ -165,9 +165,15 @@ void process_info_group(Conversion &c, Word w)
             continue;
         if (c.tree.is_group(e))
             break;
-        // A personality without comments writes the document alone.
-        if (!c.opt.inline_mode && c.comments)
+        // A personality without comments writes the document alone: the
+        // information is read as always, and none of it is written.
+        if (!c.opt.inline_mode) {
+            if (!c.comments)
+                c.out.begin_discard();
             info_subgroup(c, e);
+            if (!c.comments)
+                c.out.end_discard();
+        }
         if (!strcmp(c.tree.string(e), "\\hlinkbase"))
             hyperlink_base(c, e);
     }
