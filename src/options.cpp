@@ -102,6 +102,8 @@ bool Parser::value_option(const char *arg, bool *known)
     const char *value = next();
     if (value == nullptr)
         return stop(Step::Usage);
+    if (*value == 0 && (out || outdir || pictures))
+        return stop(Step::Bad, std::string("trovix: ") + arg + " takes a name, not an empty one");
     if (out || outdir) {
         cmd_.output = value;
         cmd_.output_is_directory = outdir || names_directory(value);

@@ -156,7 +156,8 @@ TROVIX_API void trovix_conversion_set_diagnostics(trovix_conversion *c,
                                                   trovix_diagnostic_fn diagnostics, void *user);
 
 /* Pictures are saved as files in `directory` (NULL or "": the current
- * directory), which must exist.  The output links to them by their names.
+ * directory), which must exist.  The output links to them by their names
+ * (see trovix_conversion_set_picture_prefix and _set_picture_link).
  * A picture file is always a new file: a name that exists as anything but a
  * regular file of the user's own is left alone and reported.  Returns
  * TROVIX_OK, or TROVIX_ERROR when the text cannot be copied. */

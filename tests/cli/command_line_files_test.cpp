@@ -222,10 +222,11 @@ TEST(CommandLineFiles, OutputFileNotWrittenOnFailure)
         EXPECT_EQ(match_or(r.err, c.err), "matches");
         EXPECT_EQ(r.out, "");
         std::string path = dir + "/" + c.path;
-        if (c.contents)
+        if (c.contents) {
             EXPECT_EQ(read_file(path), c.contents);
-        else if (std::string(c.path) != "sample.rtf")
+        } else if (std::string(c.path) != "sample.rtf") {
             EXPECT_FALSE(fs::exists(path));
+        }
         EXPECT_EQ(read_file(dir + "/sample.rtf"), sample);
         for (auto &name : names_in(dir))
             EXPECT_NE(name[0], '.') << "left behind: " << name;
@@ -413,6 +414,12 @@ TEST(CommandLineFiles, SeveralDocumentsExtensionsAndMistakes)
          "trovix: -j two: give the number of documents to convert at once (1 or more)\n", {}},
         {{"--picture-prefix", "a/b", "sample.rtf"}, 253,
          "trovix: --picture-prefix a/b: a prefix of file names cannot hold '/'\n", {}},
+        {{"-o", "", "sample.rtf"}, 253, "trovix: -o takes a name, not an empty one\n", {}},
+        {{"--pictures", "", "sample.rtf"}, 253, "trovix: --pictures takes a name, not an empty one\n", {}},
+        {{"--picture-prefix", "p", "-o", "out/", "sample.rtf"}, 253,
+         "trovix: --picture-prefix names the pictures of one document; with -o out/ each document's "
+         "pictures take its name\n",
+         {}},
         {{"sample.rtf", "lo.rtf"}, 253, "", {}},  // two names without a directory: the usage
     };
     for (auto &c : cases) {
