@@ -132,7 +132,10 @@ enum {
     TROVIX_INLINE = 1 << 3,  /* --inline: no document frame, no document information */
     TROVIX_NOPICT = 1 << 4,  /* --nopict: pictures neither kept nor linked */
     TROVIX_NOREMAP = 1 << 5, /* --noremap: characters written as they come */
-    TROVIX_DUMP = 1 << 6     /* --dump: the document's group tree instead of a conversion */
+    TROVIX_DUMP = 1 << 6,    /* --dump: the document's group tree instead of a conversion */
+    /* --comments: comments and the document information even under a
+     * personality that defines "comments" as "none" (such as text) */
+    TROVIX_COMMENTS = 1 << 7
 };
 
 /* A new conversion through personality `p`, which must outlive it.  By
@@ -153,7 +156,8 @@ TROVIX_API void trovix_conversion_set_diagnostics(trovix_conversion *c,
                                                   trovix_diagnostic_fn diagnostics, void *user);
 
 /* Pictures are saved as files in `directory` (NULL or "": the current
- * directory), which must exist.  The output links to them by their names.
+ * directory), which must exist.  The output links to them by their names
+ * (see trovix_conversion_set_picture_prefix and _set_picture_link).
  * A picture file is always a new file: a name that exists as anything but a
  * regular file of the user's own is left alone and reported.  Returns
  * TROVIX_OK, or TROVIX_ERROR when the text cannot be copied. */
@@ -168,6 +172,22 @@ TROVIX_API void trovix_conversion_set_picture_callback(trovix_conversion *c,
  * others are neither saved nor linked, and one warning tells how many were
  * dropped. */
 TROVIX_API void trovix_conversion_set_picture_limit(trovix_conversion *c, unsigned long limit);
+
+/* Picture names begin with `prefix` ("report-" makes "report-pict001.png"),
+ * so that documents converted into one directory keep their pictures apart;
+ * by default they have none.  The name is the one in the directory, the one
+ * the callback receives and the one the output links.  Returns TROVIX_OK,
+ * or TROVIX_ERROR for a prefix that holds '/' (a picture never lands
+ * outside its directory) or when the text cannot be copied. */
+TROVIX_API int trovix_conversion_set_picture_prefix(trovix_conversion *c, const char *prefix);
+
+/* The output links to a picture as `directory`/NAME instead of by its name
+ * alone: the picture directory as seen from where the output goes (for
+ * "media/" and pict001.png, "media/pict001.png").  The link is written as
+ * document text is, through the personality's characters.  NULL or ""
+ * links by the name alone.  Returns TROVIX_OK, or TROVIX_ERROR when the
+ * text cannot be copied. */
+TROVIX_API int trovix_conversion_set_picture_link(trovix_conversion *c, const char *directory);
 
 /* Converts the document held in `data` (`length` bytes).  A conversion runs
  * once: a second call returns TROVIX_ERROR.  Returns TROVIX_OK,
@@ -184,6 +204,14 @@ TROVIX_API const char *trovix_conversion_message(const trovix_conversion *c);
 
 /* The input line the reader had reached: the N of "Error (line N)". */
 TROVIX_API long trovix_conversion_line(const trovix_conversion *c);
+
+/* The groups still open when the input ended: 0 for a whole document, more
+ * for one cut short (whose groups the reader closes at its end). */
+TROVIX_API unsigned long trovix_conversion_unclosed_groups(const trovix_conversion *c);
+
+/* The pictures that could not be saved as files: each was reported ("trovix:
+ * cannot write picture NAME: REASON") and is not linked from the output. */
+TROVIX_API unsigned long trovix_conversion_pictures_failed(const trovix_conversion *c);
 
 /* Figures of a finished conversion, as the command's statistics give them:
  * the distinct texts the reader stored, and the bytes counted by the

@@ -36,6 +36,8 @@ struct trovix_conversion {
     bool ran = false;
     std::string message;
     long line = 0;
+    unsigned long unclosed_groups = 0;
+    unsigned long pictures_failed = 0;
     unsigned long texts = 0;
     unsigned long bytes = 0;
 };
@@ -169,6 +171,30 @@ void trovix_conversion_set_picture_limit(trovix_conversion *c, unsigned long lim
         c->pictures.limit = limit;
 }
 
+int trovix_conversion_set_picture_prefix(trovix_conversion *c, const char *prefix)
+{
+    if (c == nullptr || (prefix && strchr(prefix, '/')))
+        return TROVIX_ERROR;
+    try {
+        c->pictures.prefix = prefix ? prefix : "";
+    } catch (const std::bad_alloc &) {
+        return TROVIX_ERROR;
+    }
+    return TROVIX_OK;
+}
+
+int trovix_conversion_set_picture_link(trovix_conversion *c, const char *directory)
+{
+    if (c == nullptr)
+        return TROVIX_ERROR;
+    try {
+        c->pictures.link_directory = directory ? directory : "";
+    } catch (const std::bad_alloc &) {
+        return TROVIX_ERROR;
+    }
+    return TROVIX_OK;
+}
+
 }  // extern "C"
 
 namespace {
@@ -182,6 +208,7 @@ trovix::Options options_of(unsigned flags)
     o.inline_mode = flags & TROVIX_INLINE;
     o.nopict = flags & TROVIX_NOPICT;
     o.noremap = flags & TROVIX_NOREMAP;
+    o.comments = flags & TROVIX_COMMENTS;
     return o;
 }
 
@@ -229,6 +256,8 @@ int run(trovix_conversion *c, const trovix::Input &input)
         status = e.status;
     }
     c->line = reader.lineno;
+    c->unclosed_groups = reader.unclosed_groups;
+    c->pictures_failed = conv->pictures.failed;
     c->texts = conv->store.size();
     c->bytes = conv->alloc.count;
     return status;
@@ -264,6 +293,16 @@ const char *trovix_conversion_message(const trovix_conversion *c)
 long trovix_conversion_line(const trovix_conversion *c)
 {
     return c ? c->line : 0;
+}
+
+unsigned long trovix_conversion_unclosed_groups(const trovix_conversion *c)
+{
+    return c ? c->unclosed_groups : 0;
+}
+
+unsigned long trovix_conversion_pictures_failed(const trovix_conversion *c)
+{
+    return c ? c->pictures_failed : 0;
 }
 
 unsigned long trovix_conversion_texts_stored(const trovix_conversion *c)

@@ -9,7 +9,7 @@ namespace trovix {
 
 void Sink::deliver(const char *s, size_t n)
 {
-    if (fn_ == nullptr || failed_ || n == 0)
+    if (fn_ == nullptr || failed_ || discarding_ > 0 || n == 0)
         return;
     if (fn_(user_, s, n) != 0) {
         failed_ = true;

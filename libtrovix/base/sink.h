@@ -62,6 +62,22 @@ public:
     // The same, where a refusal can no longer be reported.
     void flush_quietly() noexcept;
 
+    // Between these two calls nothing written reaches the callback (a
+    // personality that writes no comments); what was written before is
+    // delivered first.  Pairs of them may nest.  The buffer's fast paths
+    // stay as they are: only a delivery looks at the count.
+    void begin_discard()
+    {
+        if (discarding_ == 0)
+            drain();
+        discarding_++;
+    }
+    void end_discard()
+    {
+        if (--discarding_ == 0)
+            used_ = 0;
+    }
+
 private:
     static constexpr size_t size = 1 << 16;
     void drain();
@@ -89,6 +105,7 @@ private:
     trovix_write_fn fn_ = nullptr;
     void *user_ = nullptr;
     bool failed_ = false;
+    int discarding_ = 0;
 };
 
 }  // namespace trovix

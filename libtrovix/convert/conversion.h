@@ -29,13 +29,19 @@ struct Options {
     bool inline_mode = false;
     bool nopict = false;
     bool noremap = false;
+    // Comments and document information even under a personality that
+    // turns them off.
+    bool comments = false;
 };
 
 enum Align { ALIGN_LEFT = 0, ALIGN_RIGHT, ALIGN_CENTER, ALIGN_JUSTIFY };
 
-// Where pictures go: files in a directory, or a callback.
+// Where pictures go: files in a directory, or a callback; what their names
+// begin with, and the directory the output links them in.
 struct PictureTarget {
     std::string directory;  // "" for the current directory
+    std::string prefix;     // never holds '/'
+    std::string link_directory;  // "" to link by the name alone
     trovix_picture_fn callback = nullptr;
     void *user = nullptr;
     // Pictures after this many are dropped (a document of 100,000 tiny
@@ -140,6 +146,7 @@ struct PictureState {
     const char *wmetafile_type = nullptr;
     std::string path;  // the name of the last picture file
     int file_number = 1;
+    unsigned long failed = 0;  // pictures that could not be written
     // The depth of the group that holds \pict: the picture ends with that
     // group, whatever groups its data came in.
     int group_depth = 0;
@@ -163,6 +170,9 @@ struct Conversion {
 
     const Personality &p;
     const Options opt;
+    // Whether comments and the document information are written: not when
+    // the personality defines "comments" as "none", unless opt.comments.
+    const bool comments;
     const Diag diag;
     Allocations alloc;
     Sink out;

@@ -1,16 +1,27 @@
 #include "convert.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
 #include "rtf/dump.h"
 
 namespace trovix {
 
+namespace {
+
+bool writes_comments(const Personality &p, const Options &o)
+{
+    return o.comments || p.comments == nullptr || strcmp(p.comments, "none") != 0;
+}
+
+}  // namespace
+
 Conversion::Conversion(const Personality &personality, const Options &options,
                        const Diag &diagnostics)
     : p(personality),
       opt(options),
+      comments(writes_comments(personality, options)),
       diag(diagnostics),
       alloc(personality.loaded),
       store(alloc),

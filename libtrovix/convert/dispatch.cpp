@@ -256,11 +256,11 @@ void unfamiliar(Conversion &c, const char *word, const char *suffix)
 {
     if (!c.opt.debug)
         return;
-    tag(c, &P::comment_begin);
+    begin_comment(c);
     c.out.puts("Unfamiliar RTF command: ");
     comment_text(c, word);
     c.out.puts(suffix);
-    tag(c, &P::comment_end);
+    end_comment(c);
 }
 
 }  // namespace
@@ -358,9 +358,9 @@ Next cmd_u(Conversion &c, const Invocation &w)
 Next cmd_shp(Conversion &c, const Invocation &)
 {
     if (c.p.comment_begin) {
-        tag(c, &P::comment_begin);
+        begin_comment(c);
         c.out.puts("Drawn Shape (ignored-not implemented yet)");
-        tag(c, &P::comment_end);
+        end_comment(c);
     }
     return Next::Go;
 }

@@ -269,11 +269,11 @@ void entry_comments(Conversion &c, Word w, const char *label)
         Word first = c.tree.child(g);
         if (first == NO_WORD || c.tree.is_group(first))
             continue;
-        tag(c, &P::comment_begin);
+        begin_comment(c);
         c.out.puts(label);
         comment_text(c, c.tree.string(first));
         c.out.putc(' ');
-        tag(c, &P::comment_end);
+        end_comment(c);
     }
 }
 

@@ -134,7 +134,7 @@ FontDefinition read_font(Conversion &c, Word e)
 // The fonts of the table just read (those from `first` on).
 void dump_fonts(Conversion &c, size_t first)
 {
-    tag(c, &P::comment_begin);
+    begin_comment(c);
     c.out.puts("font table dump: \n");
     for (size_t i = first; i < c.fonts.table.size(); i++) {
         const FontEntry &f = c.fonts.table[i];
@@ -142,7 +142,7 @@ void dump_fonts(Conversion &c, size_t first)
         comment_text(c, f.name.c_str());
         c.out.printf(" encoding = %s\n", f.encoding ? f.encoding : "(none)");
     }
-    tag(c, &P::comment_end);
+    end_comment(c);
 }
 
 void process_font_table(Conversion &c, Word w)

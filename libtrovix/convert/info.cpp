@@ -81,20 +81,20 @@ void dump_date(Conversion &c, Word w)
 
 void date_comment(Conversion &c, const char *label, Word e)
 {
-    tag(c, &P::comment_begin);
+    begin_comment(c);
     c.out.puts(label);
     Word next = c.tree.next(e);
     if (next != NO_WORD)
         dump_date(c, next);
-    tag(c, &P::comment_end);
+    end_comment(c);
 }
 
 void count_comment(Conversion &c, const char *label, const char *number)
 {
-    tag(c, &P::comment_begin);
+    begin_comment(c);
     c.out.puts(label);
     comment_text(c, number);
-    tag(c, &P::comment_end);
+    end_comment(c);
 }
 
 void text_between(Conversion &c, TagField begin, Word rest, const char *after, TagField end)
@@ -115,10 +115,10 @@ void info_subgroup(Conversion &c, Word e)
     } else if (!strcmp(s, "\\author")) {
         text_between(c, &P::document_author_begin, rest, nullptr, &P::document_author_end);
     } else if (!strcmp(s, "\\comment")) {
-        tag(c, &P::comment_begin);
+        begin_comment(c);
         c.out.puts("comments: ");
         info_text(c, rest, nullptr);
-        tag(c, &P::comment_end);
+        end_comment(c);
     } else if (!strncmp(s, "\\nofpages", 9)) {
         count_comment(c, "total pages: ", s + 9);
     } else if (!strncmp(s, "\\nofwords", 9)) {
@@ -140,13 +140,13 @@ void hyperlink_base(Conversion &c, Word e)
 {
     Word next = c.tree.next(e);
     const char *base = next != NO_WORD ? c.tree.string(next) : nullptr;
-    tag(c, &P::comment_begin);
+    begin_comment(c);
     c.out.puts("hyperlink base: ");
     if (base)
         comment_text(c, base);
     else
         c.out.puts("(none)");
-    tag(c, &P::comment_end);
+    end_comment(c);
 }
 
 void process_info_group(Conversion &c, Word w)
@@ -165,8 +165,15 @@ void process_info_group(Conversion &c, Word w)
             continue;
         if (c.tree.is_group(e))
             break;
-        if (!c.opt.inline_mode)
+        // A personality without comments writes the document alone: the
+        // information is read as always, and none of it is written.
+        if (!c.opt.inline_mode) {
+            if (!c.comments)
+                c.out.begin_discard();
             info_subgroup(c, e);
+            if (!c.comments)
+                c.out.end_discard();
+        }
         if (!strcmp(c.tree.string(e), "\\hlinkbase"))
             hyperlink_base(c, e);
     }

@@ -71,6 +71,11 @@ void starting_body(Conversion &c);
 // Counts characters written on the output line (kept from overflowing).
 void add_line_chars(Conversion &c, size_t n);
 void print_banner(Conversion &c);
+// The frame of every comment: the comment tags, and under a personality
+// that writes no comments ("comments" defined as "none") nothing at all of
+// the comment, its text included.
+void begin_comment(Conversion &c);
+void end_comment(Conversion &c);
 // A comment in the output: comment_begin, the text, comment_end; the same in
 // debug mode only; and document text inside a comment (translated, so that
 // a comment end cannot be formed from it).

@@ -1,7 +1,7 @@
 // Pictures: {\pict ...} holds control words that describe the picture and
 // its bytes as hexadecimal text.  Each picture is saved on its own, as
-// pictNNN.ext in the picture directory or through the caller's callback,
-// and linked from the output.
+// PREFIXpictNNN.ext in the picture directory or through the caller's
+// callback, and linked from the output.
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
@@ -9,7 +9,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "internal.h"
@@ -42,6 +44,7 @@ int nibble(char ch)
 
 void report(Conversion &c, const std::string &name, const char *reason)
 {
+    c.pictures.failed++;
     c.diag.printf("trovix: cannot write picture %s: %s\n", name.c_str(), reason);
 }
 
@@ -71,10 +74,32 @@ std::string in_directory(const Conversion &c, const std::string &name)
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// The file is written under a fresh name of its own (O_EXCL: a new file,
-// never an existing one or a link) and renamed to its name when the picture
-// is complete, so that a name planted in the directory (a symbolic link, a
-// hard link, a FIFO) is never written through.
+// A new file under a random name beginning with `base` (O_EXCL: never an
+// existing file or a link), with the permissions of any new file: the
+// kernel applies the umask, which the process cannot read without setting
+// it for all its threads.
+int create_new_file(const std::string &base, std::string &path)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        unsigned long long r = 0;
+        if (getrandom(&r, sizeof r, 0) != sizeof r) {
+            timespec ts;
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            r = static_cast<unsigned long long>(ts.tv_nsec) * 2654435761u + attempt;
+        }
+        char suffix[24];
+        snprintf(suffix, sizeof suffix, ".%012llx", r & 0xffffffffffffull);
+        path = base + suffix;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The file is written under a fresh name of its own and renamed to its name
+// when the picture is complete, so that a name planted in the directory (a
+// symbolic link, a hard link, a FIFO) is never written through.
 bool open_picture_file(Conversion &c)
 {
     PictureState &pic = c.pictures;
@@ -86,17 +111,12 @@ bool open_picture_file(Conversion &c)
     std::string dir = c.picture_target.directory;
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
-    std::string tmp = dir + "." + pic.path + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    std::string tmp;
+    int fd = create_new_file(dir + "." + pic.path, tmp);
     if (fd < 0) {
         report(c, pic.path, strerror(errno));
         return false;
     }
-    // mkostemp makes the file for its owner alone; a picture gets the
-    // permissions of any new file.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     pic.file = fdopen(fd, "wb");
     if (pic.file == nullptr) {
         report(c, pic.path, strerror(errno));
@@ -149,6 +169,51 @@ bool finish_picture_callback(Conversion &c)
     return kept;
 }
 
+// Appends the code points of UTF-8 text as UTF-32BE units; a byte that
+// begins no valid sequence stands for U+FFFD.
+void utf8_to_units(const std::string &text, std::string &units)
+{
+    auto put = [&](uint32_t cp) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            units += static_cast<char>((cp >> shift) & 0xff);
+    };
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char b = s[i];
+        int len = b < 0x80 ? 1 : (b & 0xe0) == 0xc0 ? 2 : (b & 0xf0) == 0xe0 ? 3 : (b & 0xf8) == 0xf0 ? 4 : 0;
+        uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1f : len == 3 ? b & 0x0f : b & 0x07;
+        bool ok = len > 0 && i + static_cast<size_t>(len) <= n;
+        for (int k = 1; ok && k < len; k++) {
+            ok = (s[i + k] & 0xc0) == 0x80;
+            cp = (cp << 6) | (s[i + k] & 0x3f);
+        }
+        put(ok ? cp : 0xfffd);
+        i += ok ? static_cast<size_t>(len) : 1;
+    }
+}
+
+// The link to the picture: its name, after the link directory when there
+// is one.  Names come from file names and the caller, so the link is
+// written as document text is, through the personality's characters: no
+// name can close the tag around it.
+void write_link(Conversion &c)
+{
+    const std::string &dir = c.picture_target.link_directory;
+    std::string link = dir;
+    if (!dir.empty() && dir.back() != '/')
+        link += '/';
+    link += c.pictures.path;
+    if (c.opt.noremap) {
+        c.out.puts(link.c_str());
+        return;
+    }
+    std::string units, out;
+    utf8_to_units(link, units);
+    c.tr.translate_units(units.data(), units.size(), out);
+    c.out.write(out.data(), out.size());
+}
+
 void end_picture(Conversion &c)
 {
     PictureState &pic = c.pictures;
@@ -159,7 +224,7 @@ void end_picture(Conversion &c)
         bool kept = pic.file ? finish_picture_file(c) : finish_picture_callback(c);
         if (kept) {
             tag(c, &P::imagelink_begin);
-            c.out.puts(pic.path.c_str());
+            write_link(c);
             tag(c, &P::imagelink_end);
         }
     }
@@ -199,19 +264,19 @@ void picture_data(Conversion &c, const char *text, int depth)
     if (!pic.open && !c.opt.nopict && !pic.dropping) {
         char name[64];
         snprintf(name, sizeof name, "pict%03d.%s", pic.file_number, extension(pic.type));
-        pic.path = name;
+        pic.path = c.picture_target.prefix + name;
         pic.file_number++;
         pic.open = c.picture_target.callback ? true : open_picture_file(c);
     }
     if (text[0] == ' ')
         return;
-    tag(c, &P::comment_begin);
+    begin_comment(c);
     c.out.puts("picture data found, ");
     if (pic.wmetafile_type)
         c.out.printf("WMF type is %s, ", pic.wmetafile_type);
     c.out.printf("picture dimensions are %d by %d, depth %d", pic.width, pic.height,
                  pic.bits_per_pixel);
-    tag(c, &P::comment_end);
+    end_comment(c);
     if (pic.width == 0 || pic.height == 0 || pic.bits_per_pixel == 0 || !pic.open)
         return;
     size_t len = strlen(text);

@@ -37,9 +37,9 @@ struct Frame {
 void vcomment(Conversion &c, const char *format, va_list ap)
 {
     std::string text = vformat(format, ap);
-    tag(c, &P::comment_begin);
+    begin_comment(c);
     c.out.write(text.data(), text.size());
-    tag(c, &P::comment_end);
+    end_comment(c);
 }
 
 class Walker {
@@ -256,11 +256,11 @@ void tag1(Conversion &c, TagField f, const char *arg)
 void print_banner(Conversion &c)
 {
     if (!c.walk.banner_printed) {
-        tag(c, &P::comment_begin);
+        begin_comment(c);
         c.out.puts(" Translation from RTF performed by ");
         c.out.puts("Trovix, version ");
         c.out.printf("%s ", trovix_version());
-        tag(c, &P::comment_end);
+        end_comment(c);
     }
     c.walk.banner_printed = true;
 }
@@ -275,6 +275,24 @@ void starting_body(Conversion &c)
     }
     c.walk.within_header = false;
     c.walk.have_printed_body = true;
+}
+
+void begin_comment(Conversion &c)
+{
+    if (!c.comments) {
+        c.out.begin_discard();
+        return;
+    }
+    tag(c, &P::comment_begin);
+}
+
+void end_comment(Conversion &c)
+{
+    if (!c.comments) {
+        c.out.end_discard();
+        return;
+    }
+    tag(c, &P::comment_end);
 }
 
 void write_comment(Conversion &c, const char *format, ...)

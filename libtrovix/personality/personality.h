@@ -148,7 +148,8 @@ namespace trovix {
     X(fonttable_fontnr, "fonttable_fontnr")                              \
     X(fonttable_fontname, "fonttable_fontname")                          \
     X(long_line_length, "long_line_length")                              \
-    X(long_line_break, "long_line_break")
+    X(long_line_break, "long_line_break")                                \
+    X(comments, "comments")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;

@@ -395,6 +395,7 @@ Word Reader::read()
         finish_word();
     }
     // An unclosed group is closed at the end of the input.
+    unclosed_groups = open_groups.size();
     while (!open_groups.empty()) {
         tree_.close_group(open_groups.back());
         open_groups.pop_back();

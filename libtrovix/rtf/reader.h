@@ -45,6 +45,9 @@ public:
 
     // Newlines read so far.
     int lineno = 0;
+    // Groups still open when the input ended (a document cut short); the
+    // reader closes them there.
+    size_t unclosed_groups = 0;
 
 private:
     bool refill();

@@ -19,7 +19,7 @@ import sys
 from pathlib import Path
 from typing import List, Optional
 
-from . import Converter, TrovixError, version
+from . import Converter, TrovixError, default_search_path, version
 from ._folder import check_layout, extension, output_directory, write_document
 
 FLAGS = ("nopict", "simple", "inline", "noremap", "debug", "dump", "verbose")
@@ -47,6 +47,17 @@ def parse(argv: Optional[List[str]]) -> argparse.Namespace:
     return args
 
 
+def list_personalities(search_path) -> None:
+    """The directories searched and the personalities in them, as the
+    command lists them when a personality is not found."""
+    path = search_path if search_path is not None else os.environ.get(
+        "TROVIX_SEARCH_PATH", default_search_path())
+    for d in [d for d in path.split(":") if d and os.access(d, os.R_OK | os.X_OK)]:
+        names = sorted(f[:-5] for f in os.listdir(d) if f.endswith(".conf") and len(f) > 5)
+        print(f"trovix: searched {d}: " + (" ".join(names) if names else "no personality files"),
+              file=sys.stderr)
+
+
 def report(prefix: str, lines: List[str]) -> None:
     for line in lines:
         print(prefix + line, file=sys.stderr)
@@ -55,8 +66,8 @@ def report(prefix: str, lines: List[str]) -> None:
 def to_stdout(converter: Converter, path: str) -> int:
     try:
         result = converter.convert(path, pictures=os.curdir)
-    except OSError:
-        print("Error (line 0): Cannot open input file", file=sys.stderr)
+    except OSError as e:
+        print(f"Error (line 0): Cannot open input file: {path}: {e.strerror}", file=sys.stderr)
         return 10
     except TrovixError as e:
         report("", e.warnings)
@@ -97,6 +108,8 @@ def main(argv: Optional[List[str]] = None) -> int:
                               **{f: getattr(args, f) for f in FLAGS})
     except TrovixError as e:
         report("", e.warnings + [str(e)])
+        if str(e).startswith("failed to find "):
+            list_personalities(args.search_path)
         return e.status
     report("", converter.warnings)
     if args.output is None:

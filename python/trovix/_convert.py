@@ -270,7 +270,14 @@ class Converter:
         callback ends the conversion and comes out of convert().
         """
         data = _read(source)
+        # What the command says of a document before and after converting
+        # it, named as the command names it.
+        name = os.fsdecode(source) if isinstance(source, (str, os.PathLike)) else "standard input"
+        if not data.strip(b"\r\n"):
+            raise TrovixError(_lib.ERROR, f"trovix: {name}: empty input")
         call = _Call(pictures if callable(pictures) else None)
+        if not data.lstrip(b" \t\r\n").startswith(b"{\\rtf"):
+            call.warnings.append(f"trovix: {name}: does not look like RTF")
         key = next(_keys)
         _calls[key] = call
         c = quick.trovix_conversion_new(self._handle)
@@ -291,6 +298,10 @@ class Converter:
             status = lib.trovix_convert(c, data, len(data))
             message = quick.trovix_conversion_message(c).decode("utf-8", "backslashreplace")
             line = quick.trovix_conversion_line(c)
+            unclosed = quick.trovix_conversion_unclosed_groups(c)
+            if unclosed:
+                groups = "unclosed group" if unclosed == 1 else "unclosed groups"
+                call.warnings.append(f"trovix: {name}: the input ended inside {unclosed} {groups}")
         finally:
             quick.trovix_conversion_free(c)
             del _calls[key]

@@ -59,6 +59,7 @@ _PROTOTYPES = {
     "trovix_convert": (c_int, [c_void_p, c_char_p, c_size_t]),
     "trovix_conversion_message": (c_char_p, [c_void_p]),
     "trovix_conversion_line": (c_long, [c_void_p]),
+    "trovix_conversion_unclosed_groups": (c_ulong, [c_void_p]),
     "trovix_conversion_texts_stored": (c_ulong, [c_void_p]),
     "trovix_conversion_bytes_allocated": (c_ulong, [c_void_p]),
     "trovix_conversion_free": (None, [c_void_p]),

@@ -3,6 +3,7 @@
 // status of a failed run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -123,7 +124,8 @@ TEST(CommandLine, Version)
     }
     RunResult r = run_trovix({"--nosuch", "--version"}, doc, "", confs().dir.c_str());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "failed to find nosuch.conf in search path dirs\n");
+    EXPECT_EQ(r.err, "failed to find nosuch.conf in search path dirs\ntrovix: searched " +
+                         confs().dir + ": html text\n");
 }
 
 // ---- Configuration failures ------------------------------------------------
@@ -169,7 +171,8 @@ TEST(CommandLine, DefaultSearchPath)
     mkdir((top + "/share").c_str(), 0755);
     r = run_trovix({}, doc, cwd);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "failed to find html.conf in search path dirs\n");
+    EXPECT_EQ(r.err, "failed to find html.conf in search path dirs\n"
+                     "trovix: searched ../share/: no personality files\n");
 
     write_file(top + "/share/html.conf", "document_begin\n\t[H]\nbold_begin\n\t[HB]\n");
     r = run_trovix({}, doc, cwd);
@@ -178,23 +181,29 @@ TEST(CommandLine, DefaultSearchPath)
     EXPECT_EQ(r.err, "");
 }
 
+// The message of the loader comes first; then each directory searched with
+// the personalities in it.
 TEST(CommandLine, PersonalityNotFound)
 {
     const std::string dir = confs().dir;
     std::string empty = temp_dir();
+    write_file(empty + "/notes.txt", "");
+    const std::string in_dir = "trovix: searched " + dir + ": html text\n";
+    const std::string in_empty = "trovix: searched " + empty + ": no personality files\n";
     struct {
         std::vector<std::string> args;
         std::string name;
+        std::string listing;
     } cases[] = {
-        {{"-P", dir, "--nosuch"}, "nosuch"},
-        {{"-P", dir, "-t", "nosuch"}, "nosuch"},
-        {{"-P", dir, "--dumpx"}, "dumpx"},
-        {{"-P", dir, "--verbosex"}, "verbosex"},
-        {{"-P", dir, "--"}, ""},
-        {{"-P", dir, "--html", "--nosuch", "in.rtf"}, "nosuch"},
-        {{"-P", dir, "--nosuch", "missing.rtf"}, "nosuch"},  // before the input is opened
-        {{"-P", empty}, "html"},
-        {{"-P", empty, "missing.rtf"}, "html"},
+        {{"-P", dir, "--nosuch"}, "nosuch", in_dir},
+        {{"-P", dir, "-t", "nosuch"}, "nosuch", in_dir},
+        {{"-P", dir, "--dumpx"}, "dumpx", in_dir},
+        {{"-P", dir, "--verbosex"}, "verbosex", in_dir},
+        {{"-P", dir, "--html", "--nosuch", "in.rtf"}, "nosuch", in_dir},
+        {{"-P", dir, "--nosuch", "missing.rtf"}, "nosuch", in_dir},  // before the input is opened
+        {{"-P", empty}, "html", in_empty},
+        {{"-P", empty, "missing.rtf"}, "html", in_empty},
+        {{"-P", empty + ":/nonexistent:" + dir, "--htm"}, "htm", in_empty + in_dir},
     };
     for (auto &c : cases) {
         std::string shown;
@@ -203,7 +212,7 @@ TEST(CommandLine, PersonalityNotFound)
         SCOPED_TRACE(shown);
         RunResult r = run_trovix(c.args, doc);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "failed to find " + c.name + ".conf in search path dirs\n");
+        EXPECT_EQ(r.err, "failed to find " + c.name + ".conf in search path dirs\n" + c.listing);
         EXPECT_EQ(r.out, "");
     }
 }
@@ -223,7 +232,8 @@ TEST(CommandLine, MissingInputFile)
         EXPECT_EQ(r.out, "");
         std::string err = r.err;
         // Banner lines may come first in verbose mode; the error is last.
-        std::string want = "Error (line 0): Cannot open input file\n";
+        std::string want =
+            "Error (line 0): Cannot open input file: " + args.back() + ": No such file or directory\n";
         ASSERT_GE(err.size(), want.size());
         EXPECT_EQ(err.substr(err.size() - want.size()), want);
         if (args[2] != "--verbose") {
@@ -274,7 +284,8 @@ TEST(CommandLine, RtfSuffixFallback)
     // A long name with no file under either name.
     r = run_trovix({"-P", dir, rel + std::string(250, 'm')}, doc, cwd);
     EXPECT_EQ(r.status, 10);
-    EXPECT_EQ(r.err, "Error (line 0): Cannot open input file\n");
+    EXPECT_EQ(r.err, "Error (line 0): Cannot open input file: " + rel + std::string(250, 'm') +
+                         ": No such file or directory\n");
 }
 
 TEST(CommandLine, StandardInput)
@@ -297,35 +308,41 @@ TEST(CommandLine, StandardInput)
     EXPECT_EQ(r.out, "[T]" + banner + "[TB]file[/TB]");
 }
 
-// Nothing but line ends, or nothing at all, gives no tree: an internal error.
+// Nothing but line ends, or nothing at all, is no document: said so, status
+// 1.  A '}' first also ends the reading before any word, which the library
+// reports as its internal error.
 TEST(CommandLine, EmptyInput)
 {
     const std::string dir = confs().dir;
     std::string cwd = temp_dir();
     write_file(cwd + "/empty.rtf", "");
+    write_file(cwd + "/lines.rtf", "\r\n\n");
+    const std::string not_rtf = "trovix: standard input: does not look like RTF\n";
     struct {
         std::vector<std::string> args;
         std::string input;
-        const char *module;
-        const char *err_before;
+        std::string err;  // a regular expression
     } cases[] = {
-        {{"-P", dir}, "", "libtrovix/convert/walker", ""},
-        {{"-P", dir}, "\n\n\r\n", "libtrovix/convert/walker", ""},
-        {{"-P", dir}, "}{\\rtf1 x}", "libtrovix/convert/walker", ""},
-        {{"-P", dir, "empty.rtf"}, "{\\rtf1 x}", "libtrovix/convert/walker", ""},
-        {{"-P", dir, "--dump"}, "", "libtrovix/word", "Dump mode.\n"},
-        {{"-P", dir, "-d"}, "\n\n", "libtrovix/word", "Dump mode.\n"},
+        {{"-P", dir}, "", "trovix: standard input: empty input\n"},
+        {{"-P", dir}, "\n\n\r\n", "trovix: standard input: empty input\n"},
+        {{"-P", dir, "empty.rtf"}, "{\\rtf1 x}", "trovix: empty.rtf: empty input\n"},
+        {{"-P", dir, "empty"}, "", "trovix: empty.rtf: empty input\n"},
+        {{"-P", dir, "lines.rtf"}, "", "trovix: lines.rtf: empty input\n"},
+        {{"-P", dir, "/dev/null"}, "", "trovix: /dev/null: empty input\n"},
+        {{"-P", dir, "--dump"}, "", "Dump mode.\ntrovix: standard input: empty input\n"},
+        {{"-P", dir, "-d"}, "\n\n", "Dump mode.\ntrovix: standard input: empty input\n"},
+        {{"-P", dir, "-o", "out.html"}, "", "trovix: standard input: empty input\n"},
+        {{"-P", dir}, "}{\\rtf1 x}",
+         not_rtf + "internal error: null pointer param in libtrovix/convert/walker at [0-9]+\n"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.args.back() + " / " + std::to_string(c.input.size()) + " bytes");
         RunResult r = run_trovix(c.args, c.input, cwd);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(match_or(r.err, std::string(c.err_before) +
-                                      "internal error: null pointer param in " + c.module +
-                                      " at [0-9]+\n"),
-                  "matches");
+        EXPECT_EQ(match_or(r.err, c.err), "matches");
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_FALSE(std::filesystem::exists(cwd + "/out.html"));
 }
 
 // ---- Options ---------------------------------------------------------------
@@ -402,7 +419,7 @@ TEST(CommandLine, DumpMode)
         RunResult r = run_trovix(args, "", cwd);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, tree);
-        EXPECT_EQ(r.err, "Dump mode.\n");
+        EXPECT_EQ(r.err, "Dump mode.\ntrovix: in.rtf: does not look like RTF\n");
     }
 }
 

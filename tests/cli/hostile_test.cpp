@@ -160,17 +160,19 @@ void expect_only_lines(const std::string &err, const std::string &line, size_t t
 }
 
 const std::string depth_warning = "Warning: Max group depth reached\n";
+const std::string not_rtf = "trovix: standard input: does not look like RTF\n";
 
 TEST(Hostile, MillionOpenBraces)
 {
     // The reader takes all of them; the simplifying pass and the walker stop
-    // at depth 1000, each with its warning.
+    // at depth 1000, each with its warning; the input ended inside them all.
     Input in;
     in << "{\\rtf1 start";
     in.repeat("{", 1000000) << "deep";
     Bounded run = run_bounded(in, 20);
     EXPECT_EQ(run.r.status, 0);
-    EXPECT_EQ(run.r.err, depth_warning + depth_warning);
+    EXPECT_EQ(run.r.err, depth_warning + depth_warning +
+                             "trovix: standard input: the input ended inside 1000001 unclosed groups\n");
     EXPECT_TRUE(contains(run.r.out, "(start)"));
     EXPECT_FALSE(contains(run.r.out, "deep"));
     EXPECT_TRUE(contains(run.r.out, "[body_end][document_end]"));
@@ -183,7 +185,7 @@ TEST(Hostile, MillionBalancedBraces)
     in.repeat("}", 1000000) << "after";
     Bounded run = run_bounded(in, 20);
     EXPECT_EQ(run.r.status, 0);
-    EXPECT_EQ(run.r.err, depth_warning + depth_warning);
+    EXPECT_EQ(run.r.err, not_rtf + depth_warning + depth_warning);
     EXPECT_FALSE(contains(run.r.out, "deep"));
     EXPECT_TRUE(contains(run.r.out, "(after)[body_end][document_end]"));
 }
@@ -197,7 +199,7 @@ TEST(Hostile, MillionClosingBraces)
         in.repeat("}", 1000000);
         Bounded run = run_bounded(in, 4);
         EXPECT_EQ(run.r.status, 1);
-        EXPECT_EQ(run.r.err.rfind("internal error: null pointer param in libtrovix/convert/walker at ", 0),
+        EXPECT_EQ(run.r.err.rfind(not_rtf + "internal error: null pointer param in libtrovix/convert/walker at ", 0),
                   0u)
             << run.r.err;
         EXPECT_EQ(run.r.out, "");
@@ -294,7 +296,8 @@ TEST(Hostile, BinCounts)
             in << "{\\rtf1 before \\bin" << c.count << " {\\b bin} after}";
             Bounded run = run_bounded(in, 4, {}, pipe);
             EXPECT_EQ(run.r.status, 0);
-            EXPECT_EQ(run.r.err, "");
+            // Skipping the data skips the closing brace too.
+            EXPECT_EQ(run.r.err, c.skips ? "trovix: standard input: the input ended inside 1 unclosed group\n" : "");
             EXPECT_TRUE(contains(run.r.out, "(before)"));
             EXPECT_EQ(contains(run.r.out, "[bold_begin](bin)[bold_end]"), !c.skips);
             EXPECT_EQ(contains(run.r.out, "(after)"), !c.skips);
@@ -324,16 +327,26 @@ TEST(Hostile, LargeBinPayload)
 
 TEST(Hostile, HexEscapeAtEndOfInput)
 {
-    for (const char *rtf : {"{\\rtf1 a\\'", "{\\rtf1 a\\'4", "{\\rtf1 a\\'e", "\\'", "\\'4",
-                            "{\\rtf1 a\\'\n", "{\\rtf1 a\\'4}"}) {
-        SCOPED_TRACE(rtf);
+    // The escape takes its two characters whatever they are, a closing
+    // brace too, so the input ends inside the document's group.
+    const std::string cut = "trovix: standard input: the input ended inside 1 unclosed group\n";
+    struct {
+        const char *rtf;
+        std::string err;
+    } cases[] = {
+        {"{\\rtf1 a\\'", cut},  {"{\\rtf1 a\\'4", cut}, {"{\\rtf1 a\\'e", cut},
+        {"\\'", not_rtf},        {"\\'4", not_rtf},      {"{\\rtf1 a\\'\n", cut},
+        {"{\\rtf1 a\\'4}", cut},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rtf);
         Input in;
-        in << rtf;
+        in << c.rtf;
         Bounded run = run_bounded(in, 1);
         EXPECT_EQ(run.r.status, 0);
-        EXPECT_EQ(run.r.err, "");
+        EXPECT_EQ(run.r.err, c.err);
         EXPECT_TRUE(contains(run.r.out, "[body_end][document_end]"));
-        EXPECT_EQ(contains(run.r.out, "(a)"), rtf[0] == '{');
+        EXPECT_EQ(contains(run.r.out, "(a)"), c.rtf[0] == '{');
     }
 }
 

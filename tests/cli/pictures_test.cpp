@@ -99,7 +99,7 @@ TEST(Pictures, DataGoesIntoNumberedFiles)
          "{\\rtf1 {\\pict\\pngblip\\picw1\\pich1 8950\n4e47\r\n0d0a\n1a0a}}",
          doc(comment(1, 1, 1) + imagelink("pict001.png")), {{"pict001.png", png_signature}}},
         {"odd-length data drops its last character",
-         R"({\rtf1 {\pict\pngblip\picw1\pich1 4142434})",
+         R"({\rtf1 {\pict\pngblip\picw1\pich1 4142434}})",
          doc(comment(1, 1, 1) + imagelink("pict001.png")), {{"pict001.png", "ABC"}}},
         {"each word of data has its comment; a space word has none",
          R"({\rtf1 {\pict\pngblip\picw1\pich1 4142 4344}})",
@@ -223,14 +223,15 @@ TEST(Pictures, PictureStateEndsWithItsGroup)
 }
 
 // A picture file that cannot be made is neither written nor linked, and the
-// reason is reported; the next picture takes the next number.
+// reason is reported; the next picture takes the next number, and the
+// status says that a picture is missing.
 TEST(Pictures, FileThatCannotBeOpened)
 {
     std::string dir = temp_dir();
     std::filesystem::create_directory(dir + "/pict001.png");
     PictureRun run = convert_in_dir(
         R"({\rtf1 {\pict\pngblip\picw1\pich1 41}{\pict\pngblip\picw1\pich1 42}})", {}, dir);
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.status, 4);
     EXPECT_EQ(run.result.err, "trovix: cannot write picture pict001.png: a directory is in the way\n");
     EXPECT_EQ(run.result.out, doc(comment(1, 1, 1) + comment(1, 1, 1) + imagelink("pict002.png")));
     EXPECT_EQ(run.files, (Files{{"pict001.png", "(directory)"}, {"pict002.png", "B"}}));
@@ -280,7 +281,7 @@ TEST(Pictures, PlantedNamesAreNotWrittenThrough)
         o.timeout_seconds = 20;
         RunResult r = run_trovix_with(o);
         EXPECT_FALSE(r.timed_out) << c.name;
-        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.status, c.linked ? 0 : 4) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_EQ(r.out.find("[imagelink_begin]") != std::string::npos, c.linked) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir + "/created")) << c.name;
@@ -307,6 +308,7 @@ TEST(Pictures, ReadOnlyDirectory)
                                           std::filesystem::perms::owner_exec);
     PictureRun run = convert_in_dir(R"({\rtf1 {\pict\pngblip\picw1\pich1 41}after})", {}, dir);
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.result.status, 4);
     EXPECT_EQ(run.result.err, "trovix: cannot write picture pict001.png: Permission denied\n");
     EXPECT_EQ(run.result.out, doc(comment(1, 1, 1) + "(after)"));
     EXPECT_TRUE(run.files.empty());

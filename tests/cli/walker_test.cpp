@@ -144,13 +144,19 @@ const Case body_start_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(BodyStart, Walk, testing::ValuesIn(body_start_cases), marker_case_name);
 
-// An input without a single word gives no tree to walk: an internal error.
+// An input without a single word gives no tree to walk: an internal error
+// of the library, which the program forestalls for an empty input.
 TEST(WalkerFrame, NoTreeIsInternalError)
 {
     RunResult r = convert_marker("");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("internal error: null pointer param in ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "trovix: standard input: empty input\n");
+    r = convert_marker("}{\\rtf1 x}");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("trovix: standard input: does not look like RTF\n"
+                          "internal error: null pointer param in ", 0), 0u) << r.err;
 }
 
 // The escapes read by the walker itself.

@@ -77,8 +77,11 @@ class Failures(unittest.TestCase):
                 with self.assertRaises(trovix.PersonalityError) as caught:
                     trovix.Converter(None, personalities=stack, search_path=path)
                 e = caught.exception
-                self.assertEqual((e.status, str(e)), (cli.status, cli.lines()[-1]))
-                self.assertEqual(e.warnings, cli.lines()[:-1])
+                # The command lists the directories it searched after the
+                # library's message; the library's lines are the same.
+                lines = [l for l in cli.lines() if not l.startswith("trovix: searched ")]
+                self.assertEqual((e.status, str(e)), (cli.status, lines[-1]))
+                self.assertEqual(e.warnings, lines[:-1])
 
     def test_the_picture_callback_raising_ends_the_conversion(self):
         converter = trovix.Converter("html", search_path=SHARE)

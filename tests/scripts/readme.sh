@@ -57,12 +57,22 @@ else
 
   # Every option the driver compares its arguments with, and the personality options of the
   # usage line, must be in the page (written there with \- for each dash).
-  options=$(grep -o 'strcmp(arg, "[^"]*")' "$root/src/main.cpp" | sed 's/.*"\(.*\)".*/\1/')
+  options=$(cat "$root"/src/*.cpp | grep -o 'strcmp(arg, "[^"]*")' | sed 's/.*"\(.*\)".*/\1/')
   options+=$'\n'"$("$trovix_bin" --help 2>&1 | grep -o -- '--[a-z]*' )"
-  [ -n "$options" ] || fail "found no options in src/main.cpp"
+  [ -n "$options" ] || fail "found no options in src/*.cpp"
   for opt in $(sort -u <<<"$options"); do
     roff=${opt//-/\\-}
     grep -qF -- "$roff" "$man_page" || fail "trovix.1 does not mention the option $opt"
+  done
+
+  # And the other way: every option the page's OPTIONS section describes (the first line
+  # after each .TP) is one the program accepts, or a personality option of the usage line.
+  described=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$man_page" | sed -n '/^\.TP/{n;p;}' |
+    grep -oE '\\-\\-[a-z]([a-z]|\\-)*|\\-[a-zA-Z]\b' | sed 's/\\-/-/g' | sort -u)
+  [ "$(wc -w <<<"$described")" -ge 15 ] || fail "found too few options in the OPTIONS of trovix.1"
+  for opt in $described; do
+    grep -qxF -- "$opt" <<<"$options" ||
+      fail "trovix.1 describes the option $opt, which the program does not accept"
   done
 
   # Every tag name a personality file may use (the X-list in libtrovix/personality/personality.h).

@@ -501,7 +501,7 @@ TEST(PersonalityFile, ProgramReportsUnknownNames)
 {
     std::string dir = temp_dir();
     write_file(dir + "/p.conf", "bold_begin\n\t[B]\n#c\nBold_end\n\t[/B]\n");
-    RunResult r = run_trovix({"-P", dir, "-t", "p", "--dump"}, "{x}");
+    RunResult r = run_trovix({"-P", dir, "-t", "p", "--dump"}, "{\\rtf1 x}");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, unknown("Bold_end", 4, dir + "/p.conf") + unknown("\t[/B]", 5, dir + "/p.conf") +
                          "Dump mode.\n");

@@ -362,13 +362,18 @@ TEST(Tokenizer, BinaryOnAStreamThatCannotSeek)
 TEST(Tokenizer, ProgramReadsBinaryFromAPipe)
 {
     std::string dir = temp_dir();
+    // The inputs do not begin as RTF does, which the program says first.
+    const std::string not_rtf = "trovix: standard input: does not look like RTF\n";
     struct {
         std::string rtf;
         std::string dump;
+        std::string err;
     } cases[] = {
-        {"{\\bin4 {}\\{x}", "\n. \n. . \"\\bin4\" \"x\" \n. \n"},
-        {"{\\bin3000 " + std::string(3000, '}') + "y}", "\n. \n. . \"\\bin3000\" \"y\" \n. \n"},
-        {"{a\\bin99 bc", "\n. \n. . \"a\" \"\\bin99\" \n. \n"},
+        {"{\\bin4 {}\\{x}", "\n. \n. . \"\\bin4\" \"x\" \n. \n", not_rtf},
+        {"{\\bin3000 " + std::string(3000, '}') + "y}", "\n. \n. . \"\\bin3000\" \"y\" \n. \n",
+         not_rtf},
+        {"{a\\bin99 bc", "\n. \n. . \"a\" \"\\bin99\" \n. \n",
+         not_rtf + "trovix: standard input: the input ended inside 1 unclosed group\n"},
     };
     for (auto &c : cases) {
         write_file(dir + "/in.rtf", c.rtf);
@@ -378,7 +383,7 @@ TEST(Tokenizer, ProgramReadsBinaryFromAPipe)
         ASSERT_TRUE(WIFEXITED(rc));
         EXPECT_EQ(WEXITSTATUS(rc), 0);
         EXPECT_EQ(read_file(dir + "/out"), c.dump);
-        EXPECT_EQ(read_file(dir + "/err"), "Dump mode.\n");
+        EXPECT_EQ(read_file(dir + "/err"), "Dump mode.\n" + c.err);
     }
 }
 

@@ -125,7 +125,7 @@ TEST(WordDump, ProgramDumpMode)
     RunResult r = convert_marker("{}", {"--dump"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\n. \n");
-    EXPECT_EQ(r.err, "Dump mode.\n" + empty_group_warning);
+    EXPECT_EQ(r.err, "Dump mode.\ntrovix: standard input: does not look like RTF\n" + empty_group_warning);
 }
 
 // An input with no word has no tree to dump: the internal error, status 1.
