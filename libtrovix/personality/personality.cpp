@@ -1,6 +1,7 @@
 #include "personality.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace trovix {
 
@@ -24,21 +25,29 @@ const char *tag_config_name(TagField f)
     return "?";
 }
 
-const char *Personality::keep(char *text)
+const char *Personality::keep(char *block)
 {
-    if (text)
-        texts_.emplace_back(text);
-    return text;
+    if (block)
+        blocks_.emplace_back(block);
+    return block;
 }
 
-bool Personality::set_alias(int32_t code_point, char *text)
+bool Personality::set_alias(int32_t code_point, const char *text)
 {
-    keep(text);
-    const char *&slot = code_point >= 0 && code_point < 65536
-                            ? bmp_aliases_[static_cast<size_t>(code_point)]
-                            : other_aliases_[code_point];
-    bool existed = slot != nullptr;
-    slot = text;
+    const char **slot;
+    uint32_t i = static_cast<uint32_t>(code_point) + near_first;
+    if (i < near_count) {
+        if (!near_aliases_) {
+            near_aliases_.reset(static_cast<const char **>(calloc(near_count, sizeof(const char *))));
+            if (!near_aliases_)
+                throw std::bad_alloc();
+        }
+        slot = &near_aliases_.get()[i];
+    } else {
+        slot = &far_aliases_[code_point];
+    }
+    bool existed = *slot != nullptr;
+    *slot = text;
     if (!existed)
         alias_count_++;
     return existed;

@@ -75,7 +75,7 @@ void set_tag(Personality *p, const std::string &name, const char *text)
 
 void add_alias(Personality *p, int32_t code_point, const char *text)
 {
-    p->set_alias(code_point, strdup(text));
+    p->set_alias(code_point, p->keep(strdup(text)));
 }
 
 // The code points with an alias: those of the Basic Multilingual Plane,
