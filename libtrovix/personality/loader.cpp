@@ -75,20 +75,34 @@ struct Parse {
     }
 
     // The next name line into `line` as fgets with a buffer of 29 bytes
-    // reads it (up to 28 bytes, through the newline); false at the end of
-    // the file, and for a last line without its newline that is shorter
-    // than that.
-    bool name_line(char (&line)[29], size_t &taken)
+    // reads it (up to 28 bytes, through the newline), and its length as
+    // strlen sees it; false at the end of the file, and for a last line
+    // without its newline that is shorter than that.
+    bool name_line(char (&line)[29], size_t &taken, size_t &len)
     {
+        const char *s = buf + at;
         size_t left = size - at;
         size_t most = left < 28 ? left : 28;
-        const void *nl = memchr(buf + at, '\n', most);
-        taken = nl ? static_cast<size_t>(static_cast<const char *>(nl) - (buf + at)) + 1 : most;
-        if (nl == nullptr && taken < 28)
+        size_t i = 0;
+        len = 28;
+        bool nl = false;
+        while (i < most) {
+            char c = s[i];
+            line[i++] = c;
+            if (c == '\n') {
+                nl = true;
+                break;
+            }
+            if (c == 0 && len == 28)
+                len = i - 1;
+        }
+        if (!nl && i < 28)
             return false;
-        memcpy(line, buf + at, taken);
-        line[taken] = 0;
-        at += taken;
+        line[i] = 0;
+        if (len > i)
+            len = i;
+        taken = i;
+        at += i;
         return true;
     }
 
@@ -219,11 +233,10 @@ const TagName *tag_named(const char *name)
 void parse(Parse &f, Personality &p, const char *path, const Diag &diag)
 {
     char line[29];
-    size_t taken;
-    while (f.name_line(line, taken)) {
+    size_t taken, len;
+    while (f.name_line(line, taken, len)) {
         char *text = f.buf + f.at - taken;  // a definition may use its name line's bytes
         int this_line = f.line_num++;
-        size_t len = strlen(line);
         if (len > 0 && line[len - 1] != '\n')
             f.leave_line();
         if (line[0] == '\n' || line[0] == '#')
