@@ -131,6 +131,7 @@ struct Parse {
     }
 
     const char *definition(char *text);
+    bool plain_alias(Personality &p);
 };
 
 // The tab-led lines after a name line, written from `text` on.  A backslash
@@ -190,6 +191,37 @@ const char *Parse::definition(char *text)
     return text;
 }
 
+// The common record, a decimal code point and a definition of one line
+// without escapes ("8226\n\t*\n"), read in one go; false, with nothing
+// read, for anything else.
+bool Parse::plain_alias(Personality &p)
+{
+    const char *s = buf + at, *end = buf + size;
+    const char *q = s + (*s == '-'), *digits = q;
+    uint32_t v = 0;
+    while (q < end && q - digits < 9 && static_cast<unsigned>(*q - '0') < 10)
+        v = v * 10 + static_cast<uint32_t>(*q++ - '0');
+    if (q == digits || end - q < 2 || q[0] != '\n' || q[1] != '\t')
+        return false;
+    const char *from = q + 2, *t = from;
+    while (t < end && *t != '\n' && *t != '<' && *t != '\\')
+        t++;
+    if (t == end || *t != '\n' || (end - t > 1 && (t[1] == '\t' || t[1] == '#')))
+        return false;
+    int32_t cp = static_cast<int32_t>(*s == '-' ? 0u - v : v);
+    size_t n = static_cast<size_t>(t - from);
+    char *text = buf + at;
+    for (size_t i = 0; i < n; i++)  // short: a loop beats the call
+        text[i] = from[i];
+    text[n] = 0;
+    at = static_cast<size_t>(t + 1 - buf);
+    line_num += 2;
+    alloc.add(grown(16, n + 1));
+    if (!p.set_alias(cp, text))
+        alloc.add(24);
+    return true;
+}
+
 // A name of decimal digits with an optional sign, as strtol reads it, or a
 // "<U" notation: its code point.
 bool alias_name(const char *name, int32_t &cp)
@@ -234,7 +266,11 @@ void parse(Parse &f, Personality &p, const char *path, const Diag &diag)
 {
     char line[29];
     size_t taken, len;
-    while (f.name_line(line, taken, len)) {
+    for (;;) {
+        if (f.at < f.size && f.plain_alias(p))
+            continue;
+        if (!f.name_line(line, taken, len))
+            break;
         char *text = f.buf + f.at - taken;  // a definition may use its name line's bytes
         int this_line = f.line_num++;
         if (len > 0 && line[len - 1] != '\n')

@@ -32,25 +32,11 @@ const char *Personality::keep(char *block)
     return block;
 }
 
-bool Personality::set_alias(int32_t code_point, const char *text)
+void Personality::make_near_table()
 {
-    const char **slot;
-    uint32_t i = static_cast<uint32_t>(code_point) + near_first;
-    if (i < near_count) {
-        if (!near_aliases_) {
-            near_aliases_.reset(static_cast<const char **>(calloc(near_count, sizeof(const char *))));
-            if (!near_aliases_)
-                throw std::bad_alloc();
-        }
-        slot = &near_aliases_.get()[i];
-    } else {
-        slot = &far_aliases_[code_point];
-    }
-    bool existed = *slot != nullptr;
-    *slot = text;
-    if (!existed)
-        alias_count_++;
-    return existed;
+    near_aliases_.reset(static_cast<const char **>(calloc(near_count, sizeof(const char *))));
+    if (!near_aliases_)
+        throw std::bad_alloc();
 }
 
 }  // namespace trovix

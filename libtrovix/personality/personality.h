@@ -176,7 +176,15 @@ struct Personality {
     size_t alias_count() const { return alias_count_; }
     // Points the alias of a code point at a text the personality keeps
     // (replacing an earlier one).  Returns whether the code point had one.
-    bool set_alias(int32_t code_point, const char *text);
+    bool set_alias(int32_t code_point, const char *text)
+    {
+        uint32_t i = static_cast<uint32_t>(code_point) + near_first;
+        const char **slot = i < near_count ? near_slot(i) : &far_aliases_[code_point];
+        bool existed = *slot != nullptr;
+        *slot = text;
+        alias_count_ += !existed;
+        return existed;
+    }
     // Takes over a malloc'd block, a tag's text or a loaded file that tags
     // and aliases point into, keeping it as long as the personality.
     const char *keep(char *block);
@@ -190,6 +198,13 @@ private:
         void operator()(void *p) const { free(p); }
     };
     std::unique_ptr<const char *, Free> near_aliases_;
+    const char **near_slot(uint32_t i)
+    {
+        if (!near_aliases_)
+            make_near_table();
+        return &near_aliases_.get()[i];
+    }
+    void make_near_table();
     std::unordered_map<int32_t, const char *> far_aliases_;
     size_t alias_count_ = 0;
     std::vector<std::unique_ptr<char, Free>> blocks_;
