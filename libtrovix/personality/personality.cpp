@@ -34,8 +34,8 @@ const char *Personality::keep(char *block)
 
 void Personality::make_near_table()
 {
-    near_aliases_.reset(static_cast<const char **>(calloc(near_count, sizeof(const char *))));
-    if (!near_aliases_)
+    near_.reset(static_cast<NearTable *>(calloc(1, sizeof(NearTable))));
+    if (!near_)
         throw std::bad_alloc();
 }
 

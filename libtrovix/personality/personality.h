@@ -165,7 +165,7 @@ struct Personality {
     {
         uint32_t i = static_cast<uint32_t>(code_point) + near_first;
         if (i < near_count)
-            return near_aliases_ ? near_aliases_.get()[i] : nullptr;
+            return near_ ? near_->text[i] : nullptr;
         if (far_aliases_.empty())
             return nullptr;
         auto it = far_aliases_.find(code_point);
@@ -174,14 +174,27 @@ struct Personality {
     bool has_aliases() const { return alias_count_ > 0; }
     // How many code points have an alias.
     size_t alias_count() const { return alias_count_; }
-    // Points the alias of a code point at a text the personality keeps
-    // (replacing an earlier one).  Returns whether the code point had one.
+    // Points the alias of a code point at a text (not null) the personality
+    // keeps, replacing an earlier one.  Returns whether the code point had one.
     bool set_alias(int32_t code_point, const char *text)
     {
         uint32_t i = static_cast<uint32_t>(code_point) + near_first;
-        const char **slot = i < near_count ? near_slot(i) : &far_aliases_[code_point];
-        bool existed = *slot != nullptr;
-        *slot = text;
+        bool existed;
+        if (i < near_count) {
+            if (!near_)
+                make_near_table();
+            // Set code points are noted apart, so that the text's page is
+            // first written, not read (a read would map it twice).
+            uint64_t &word = near_->set[i / 64];
+            uint64_t bit = uint64_t(1) << (i % 64);
+            existed = (word & bit) != 0;
+            word |= bit;
+            near_->text[i] = text;
+        } else {
+            const char *&slot = far_aliases_[code_point];
+            existed = slot != nullptr;
+            slot = text;
+        }
         alias_count_ += !existed;
         return existed;
     }
@@ -197,13 +210,11 @@ private:
     struct Free {
         void operator()(void *p) const { free(p); }
     };
-    std::unique_ptr<const char *, Free> near_aliases_;
-    const char **near_slot(uint32_t i)
-    {
-        if (!near_aliases_)
-            make_near_table();
-        return &near_aliases_.get()[i];
-    }
+    struct NearTable {
+        const char *text[near_count];
+        uint64_t set[near_count / 64];
+    };
+    std::unique_ptr<NearTable, Free> near_;
     void make_near_table();
     std::unordered_map<int32_t, const char *> far_aliases_;
     size_t alias_count_ = 0;
