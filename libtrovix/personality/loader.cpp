@@ -57,6 +57,20 @@ uint32_t grown(uint32_t first, size_t n)
     return sum;
 }
 
+// A decimal code point of one to nine digits with an optional minus sign,
+// the form nearly every alias name has: the end of its digits, or nullptr.
+const char *short_decimal(const char *s, const char *end, int32_t &cp)
+{
+    const char *q = s + (s < end && *s == '-'), *digits = q;
+    uint32_t v = 0;
+    while (q < end && q - digits < 9 && static_cast<unsigned>(*q - '0') < 10)
+        v = v * 10 + static_cast<uint32_t>(*q++ - '0');
+    if (q == digits)
+        return nullptr;
+    cp = static_cast<int32_t>(*s == '-' ? 0u - v : v);
+    return q;
+}
+
 // The file, parsed where it lies: each definition is written over the
 // bytes it was read from (its name line and its own lines, which are never
 // shorter than what they say), so its text stays in the block.
@@ -132,6 +146,13 @@ struct Parse {
 
     const char *definition(char *text);
     bool plain_alias(Personality &p);
+
+    void set_alias(Personality &p, int32_t cp, const char *text)
+    {
+        // Counted as a node of the alias list when the code point is new.
+        if (!p.set_alias(cp, text))
+            alloc.add(24);
+    }
 };
 
 // The tab-led lines after a name line, written from `text` on.  A backslash
@@ -196,19 +217,16 @@ const char *Parse::definition(char *text)
 // read, for anything else.
 bool Parse::plain_alias(Personality &p)
 {
-    const char *s = buf + at, *end = buf + size;
-    const char *q = s + (*s == '-'), *digits = q;
-    uint32_t v = 0;
-    while (q < end && q - digits < 9 && static_cast<unsigned>(*q - '0') < 10)
-        v = v * 10 + static_cast<uint32_t>(*q++ - '0');
-    if (q == digits || end - q < 2 || q[0] != '\n' || q[1] != '\t')
+    const char *end = buf + size;
+    int32_t cp;
+    const char *q = short_decimal(buf + at, end, cp);
+    if (q == nullptr || end - q < 2 || q[0] != '\n' || q[1] != '\t')
         return false;
     const char *from = q + 2, *t = from;
     while (t < end && *t != '\n' && *t != '<' && *t != '\\')
         t++;
     if (t == end || *t != '\n' || (end - t > 1 && (t[1] == '\t' || t[1] == '#')))
         return false;
-    int32_t cp = static_cast<int32_t>(*s == '-' ? 0u - v : v);
     size_t n = static_cast<size_t>(t - from);
     char *text = buf + at;
     for (size_t i = 0; i < n; i++)  // short: a loop beats the call
@@ -217,26 +235,17 @@ bool Parse::plain_alias(Personality &p)
     at = static_cast<size_t>(t + 1 - buf);
     line_num += 2;
     alloc.add(grown(16, n + 1));
-    if (!p.set_alias(cp, text))
-        alloc.add(24);
+    set_alias(p, cp, text);
     return true;
 }
 
-// A name of decimal digits with an optional sign, as strtol reads it, or a
-// "<U" notation: its code point.
+// A name of decimal digits as strtol reads them (with space and a sign in
+// front, cut to 32 bits), or a "<U" notation: its code point.
 bool alias_name(const char *name, int32_t &cp)
 {
-    const char *s = name + (*name == '-');
-    uint32_t v = 0;
-    int digits = 0;
-    while (*s >= '0' && *s <= '9' && digits < 9) {
-        v = v * 10 + static_cast<uint32_t>(*s++ - '0');
-        digits++;
-    }
-    if (digits > 0 && *s == 0) {
-        cp = static_cast<int32_t>(*name == '-' ? 0u - v : v);
+    const char *q = short_decimal(name, name + 28, cp);
+    if (q && *q == 0)
         return true;
-    }
     char *end = nullptr;
     long number = strtol(name, &end, 10);
     if (end != name && *end == 0) {
@@ -283,9 +292,7 @@ void parse(Parse &f, Personality &p, const char *path, const Diag &diag)
         if (const TagName *t = tag_named(line)) {
             p.*(t->field) = f.definition(text);
         } else if (alias_name(line, cp)) {
-            // Counted as a node of the alias list when the code point is new.
-            if (!p.set_alias(cp, f.definition(text)))
-                f.alloc.add(24);
+            f.set_alias(p, cp, f.definition(text));
         } else {
             diag.printf("trovix: unknown name \"%s\" in line %d of \"%s\"\n", line, this_line, path);
         }
