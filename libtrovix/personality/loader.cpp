@@ -223,9 +223,10 @@ bool Parse::plain_alias(Personality &p)
     if (q == nullptr || end - q < 2 || q[0] != '\n' || q[1] != '\t')
         return false;
     const char *from = q + 2, *t = from;
-    while (t < end && *t != '\n' && *t != '<' && *t != '\\')
+    // The NUL after the file stops the scan too.
+    while (*t != '\n' && *t != '<' && *t != '\\' && *t != 0)
         t++;
-    if (t == end || *t != '\n' || (end - t > 1 && (t[1] == '\t' || t[1] == '#')))
+    if (*t != '\n' || t[1] == '\t' || t[1] == '#')
         return false;
     size_t n = static_cast<size_t>(t - from);
     char *text = buf + at;
