@@ -11,8 +11,8 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -776,6 +776,10 @@ TEST(PersonalityFile, ShippedFilesReadAsBefore)
     BothReaders r;
     r.load(share + "text.conf");
     r.load(share + "html.conf");
+    r.compare();
+    // A directory reads as an empty file, a missing file is reported.
+    r.load(share);
+    r.load(share + "missing.conf");
     r.compare();
 }
 
