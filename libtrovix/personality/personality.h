@@ -183,8 +183,9 @@ struct Personality {
         if (i < near_count) {
             if (!near_)
                 make_near_table();
-            // Set code points are noted apart, so that the text's page is
-            // first written, not read (a read would map it twice).
+            // Set code points are noted apart, so that a page of texts is
+            // written before it is read: a read of an untouched page maps
+            // the zero page, and the write after it faults once more.
             uint64_t &word = near_->set[i / 64];
             uint64_t bit = uint64_t(1) << (i % 64);
             existed = (word & bit) != 0;
