@@ -6,21 +6,17 @@
 #ifndef TROVIX_PERSONALITY_LOADER_H
 #define TROVIX_PERSONALITY_LOADER_H
 
-#include <cstdio>
-
 #include "base/diag.h"
 #include "personality.h"
 
 namespace trovix {
 
 // Reads the file at `path` onto `p`: a later file replaces only the names it
-// defines.  A file that cannot be opened is reported and changes nothing.
-// Returns false when memory ran out during a definition.
+// defines.  The file is read whole into one block that `p` keeps, and its
+// definitions are unescaped in place, so that the tags and aliases point
+// into it.  A file that cannot be opened is reported and changes nothing.
+// Returns false when memory ran out for the block.
 bool load_personality_file(Personality &p, const char *path, const Diag &diag);
-
-// The definition that follows a name line, as a malloc'd text; nullptr when
-// memory runs out.  `line_num` counts the lines read.
-char *give_definition(FILE *f, int &line_num, Allocations &alloc);
 
 }  // namespace trovix
 

@@ -1,6 +1,7 @@
 #include "personality.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace trovix {
 
@@ -28,24 +29,18 @@ const char *tag_config_name(TagField f)
     return "?";
 }
 
-const char *Personality::keep(char *text)
+const char *Personality::keep(char *block)
 {
-    if (text)
-        texts_.emplace_back(text);
-    return text;
+    if (block)
+        blocks_.emplace_back(block);
+    return block;
 }
 
-bool Personality::set_alias(int32_t code_point, char *text)
+void Personality::make_near_table()
 {
-    keep(text);
-    const char *&slot = code_point >= 0 && code_point < 65536
-                            ? bmp_aliases_[static_cast<size_t>(code_point)]
-                            : other_aliases_[code_point];
-    bool existed = slot != nullptr;
-    slot = text;
-    if (!existed)
-        alias_count_++;
-    return existed;
+    near_.reset(static_cast<NearTable *>(calloc(1, sizeof(NearTable))));
+    if (!near_)
+        throw std::bad_alloc();
 }
 
 }  // namespace trovix

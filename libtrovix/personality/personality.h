@@ -7,12 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "base/alloc.h"
-#include "base/table64k.h"
 #include "search_path.h"
 
 namespace trovix {
@@ -166,26 +166,63 @@ struct Personality {
 
     const char *alias(int32_t code_point) const
     {
-        if (code_point >= 0 && code_point < 65536)
-            return bmp_aliases_.get(static_cast<size_t>(code_point));
-        auto it = other_aliases_.find(code_point);
-        return it == other_aliases_.end() ? nullptr : it->second;
+        uint32_t i = static_cast<uint32_t>(code_point) + near_first;
+        if (i < near_count)
+            return near_ ? near_->text[i] : nullptr;
+        if (far_aliases_.empty())
+            return nullptr;
+        auto it = far_aliases_.find(code_point);
+        return it == far_aliases_.end() ? nullptr : it->second;
     }
     bool has_aliases() const { return alias_count_ > 0; }
-    // Stores the alias of a code point (replacing an earlier one); the text
-    // is taken over.  Returns whether the code point had one before.
-    bool set_alias(int32_t code_point, char *text);
-    // Takes over a tag's text, keeping it as long as the personality.
-    const char *keep(char *text);
+    // How many code points have an alias.
+    size_t alias_count() const { return alias_count_; }
+    // Points the alias of a code point at a text (not null) the personality
+    // keeps, replacing an earlier one.  Returns whether the code point had one.
+    bool set_alias(int32_t code_point, const char *text)
+    {
+        uint32_t i = static_cast<uint32_t>(code_point) + near_first;
+        bool existed;
+        if (i < near_count) {
+            if (!near_)
+                make_near_table();
+            // Set code points are noted apart, so that a page of texts is
+            // written before it is read: a read of an untouched page maps
+            // the zero page, and the write after it faults once more.
+            uint64_t &word = near_->set[i / 64];
+            uint64_t bit = uint64_t(1) << (i % 64);
+            existed = (word & bit) != 0;
+            word |= bit;
+            near_->text[i] = text;
+        } else {
+            const char *&slot = far_aliases_[code_point];
+            existed = slot != nullptr;
+            slot = text;
+        }
+        alias_count_ += !existed;
+        return existed;
+    }
+    // Takes over a malloc'd block, a tag's text or a loaded file that tags
+    // and aliases point into, keeping it as long as the personality.
+    const char *keep(char *block);
 
 private:
-    Table64K<const char *> bmp_aliases_;
-    std::unordered_map<int32_t, const char *> other_aliases_;
-    size_t alias_count_ = 0;
+    // The code points \uN can name, -32768 to 65535, have a table of their
+    // own, made on the first alias; the rare others are looked up by hash.
+    static constexpr uint32_t near_first = 32768;
+    static constexpr uint32_t near_count = 32768 + 65536;
     struct Free {
-        void operator()(char *p) const { free(p); }
+        void operator()(void *p) const { free(p); }
     };
-    std::vector<std::unique_ptr<char, Free>> texts_;
+    struct NearTable {
+        const char *text[near_count];
+        uint64_t set[near_count / 64];
+    };
+    std::unique_ptr<NearTable, Free> near_;
+    void make_near_table();
+    std::unordered_map<int32_t, const char *> far_aliases_;
+    size_t alias_count_ = 0;
+    std::vector<std::unique_ptr<char, Free>> blocks_;
 };
 
 using TagField = const char *Personality::*;

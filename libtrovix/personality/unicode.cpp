@@ -15,12 +15,11 @@ int get_unicode(const char *text)
     return static_cast<int>(static_cast<uint32_t>(v));
 }
 
-bool unicode_to_utf8(unsigned int cp, std::string &out)
+int utf8_bytes(unsigned int cp, char out[6])
 {
-    out.clear();
     if (cp <= 0x7f) {
-        out += static_cast<char>(cp);
-        return true;
+        out[0] = static_cast<char>(cp);
+        return 1;
     }
     int len;
     unsigned char first;
@@ -29,11 +28,19 @@ bool unicode_to_utf8(unsigned int cp, std::string &out)
     else if (cp <= 0x1fffff) { len = 4; first = 0xf0; }
     else if (cp <= 0x3ffffff) { len = 5; first = 0xf8; }
     else if (cp <= 0x7fffffff) { len = 6; first = 0xfc; }
-    else return false;
-    out += static_cast<char>(first + (cp >> (6 * (len - 1))));
+    else return -1;
+    out[0] = static_cast<char>(first + (cp >> (6 * (len - 1))));
     for (int i = 1; i < len; i++)
-        out += static_cast<char>(0x80 + ((cp >> (6 * (len - 1 - i))) & 0x3f));
-    return true;
+        out[i] = static_cast<char>(0x80 + ((cp >> (6 * (len - 1 - i))) & 0x3f));
+    return len;
+}
+
+bool unicode_to_utf8(unsigned int cp, std::string &out)
+{
+    char bytes[6];
+    int len = utf8_bytes(cp, bytes);
+    out.assign(bytes, len < 0 ? 0 : static_cast<size_t>(len));
+    return len >= 0;
 }
 
 int get_unicode_int(FILE *f, Allocations &alloc)

@@ -14,6 +14,8 @@ int get_unicode(const char *text);
 // UTF-8 in its original form of up to six bytes; false for values above
 // 0x7FFFFFFF, which it cannot encode.
 bool unicode_to_utf8(unsigned int code_point, std::string &out);
+// The same into `out`: the number of bytes, or -1 above 0x7FFFFFFF.
+int utf8_bytes(unsigned int code_point, char out[6]);
 // Reads "hhhh>" (after "<U") from a file: the code point, and its UTF-8.
 // The buffers the reading makes are counted in `alloc`.
 int get_unicode_int(FILE *f, Allocations &alloc);

@@ -2,7 +2,9 @@
 // arguments, choosing font-size tags, and translating characters.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,10 +12,12 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "base/stop.h"
+#include "base/text.h"
 #include "inprocess.h"
 #include "output/tags.h"
 #include "output/translate.h"
@@ -76,7 +80,7 @@ void set_tag(Personality *p, const std::string &name, const char *text)
 
 void add_alias(Personality *p, int32_t code_point, const char *text)
 {
-    p->set_alias(code_point, strdup(text));
+    p->set_alias(code_point, p->keep(strdup(text)));
 }
 
 // The code points with an alias: those of the Basic Multilingual Plane,
@@ -505,6 +509,281 @@ TEST(PersonalityFile, ProgramReportsUnknownNames)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, unknown("Bold_end", 4, dir + "/p.conf") + unknown("\t[/B]", 5, dir + "/p.conf") +
                          "Dump mode.\n");
+}
+
+// ---- The reader against the line-by-line reader it replaced ---------------
+
+namespace reference {
+
+// The reader that came before, which read a personality file character by
+// character through stdio, kept here as the model of the format: every
+// name, escape, comment and line number of a file must come out the same
+// from load_personality_file.  Its aliases land in the same record, and the
+// code points it names are noted for the comparison.
+struct Text {
+    std::string s;
+    size_t cap = 16;
+    Allocations &alloc;
+    explicit Text(Allocations &a) : alloc(a) { alloc.add(cap); }
+    void append(char c)
+    {
+        if (s.size() + 1 >= cap) {
+            cap *= 2;
+            alloc.add(cap);
+        }
+        s += c;
+    }
+};
+
+char *give_definition(FILE *f, int &line_num, Allocations &alloc)
+{
+    Text t(alloc);
+    int p1 = 0, p2 = 0;
+    std::string utf8;
+    for (;;) {
+        int c = fgetc(f);
+        if (c == EOF)
+            break;
+        if (c == '#') {
+            leave_line(f);
+            line_num++;
+            continue;
+        }
+        if (c != '\t') {
+            ungetc(c, f);
+            break;
+        }
+        while ((c = fgetc(f)) != EOF && c != '\n') {
+            if (p1 == '<') {
+                if (c == 'U' && p2 != '\\') {
+                    if (get_unicode_utf8(f, alloc, utf8))
+                        for (char u : utf8) {
+                            if (u == 0)
+                                break;
+                            t.append(u);
+                        }
+                    p1 = p2 = 0;
+                    continue;
+                }
+                t.append('<');
+            }
+            if (p1 == '\\' && c == '\\') {
+                t.append('\\');
+                p1 = p2 = 0;
+                continue;
+            }
+            if (p1 == '\\' && c == 'n')
+                t.append('\n');
+            else if (c != '<' && c != '\\')
+                t.append(static_cast<char>(c));
+            p2 = p1;
+            p1 = c;
+        }
+        if (c == EOF)
+            break;
+        t.append('\n');
+        line_num++;
+    }
+    if (!t.s.empty() && t.s.back() == '\n')
+        t.s.pop_back();
+    char *text = static_cast<char *>(malloc(t.s.size() + 1));
+    memcpy(text, t.s.c_str(), t.s.size() + 1);
+    return text;
+}
+
+int match_name(const char *name, Personality &p, std::set<int32_t> &named, FILE *f, int &line_num)
+{
+    Allocations &alloc = p.loaded;
+    bool may_be_tag = name[0] >= 'a' && name[0] <= 'z';
+    for (size_t i = 0; may_be_tag && i < tag_name_count; i++) {
+        if (strcmp(name, tag_names[i].name) == 0) {
+            p.*(tag_names[i].field) = p.keep(give_definition(f, line_num, alloc));
+            return 0;
+        }
+    }
+    char *end = nullptr;
+    long number = strtol(name, &end, 10);
+    bool is_number = end != name && *end == 0;
+    if (is_number || strncmp(name, "<U", 2) == 0) {
+        int32_t cp = is_number ? static_cast<int32_t>(number) : get_unicode(name + 2);
+        named.insert(cp);
+        if (!p.set_alias(cp, p.keep(give_definition(f, line_num, alloc))))
+            alloc.add(24);
+        return 0;
+    }
+    return 1;
+}
+
+void load(Personality &p, std::set<int32_t> &named, const char *path, const Diag &diag)
+{
+    FILE *f = fopen(path, "r");
+    if (f == nullptr) {
+        diag.printf("%s: %s\n", path, strerror(errno));
+        return;
+    }
+    p.loaded.add(strlen(path) + 1);
+    int line_num = 1;
+    char line[29];
+    while (fgets(line, sizeof line, f) && !feof(f)) {
+        int this_line = line_num;
+        line_num++;
+        size_t len = strlen(line);
+        if (len > 0 && line[len - 1] != '\n')
+            leave_line(f);
+        if (line[0] == '\n' || line[0] == '#')
+            continue;
+        if (len > 0)
+            line[len - 1] = 0;
+        if (match_name(line, p, named, f, line_num) == 1)
+            diag.printf("trovix: unknown name \"%s\" in line %d of \"%s\"\n", line, this_line, path);
+    }
+    fclose(f);
+}
+
+}  // namespace reference
+
+namespace {
+
+// One personality loaded by both readers, file after file.
+struct BothReaders {
+    Personality now, before;
+    std::set<int32_t> named;  // every code point the files name
+    void load(const std::string &path)
+    {
+        Collected a, b;
+        EXPECT_TRUE(load_personality_file(now, path.c_str(), a.diag));
+        reference::load(before, named, path.c_str(), b.diag);
+        EXPECT_EQ(a.text, b.text);
+    }
+    // Every tag and every alias the same, and the allocation figure.
+    void compare() const
+    {
+        auto same = [](const char *x, const char *y) {
+            return (x == nullptr && y == nullptr) || (x && y && strcmp(x, y) == 0);
+        };
+        for (size_t i = 0; i < tag_name_count; i++)
+            EXPECT_TRUE(same(now.*(tag_names[i].field), before.*(tag_names[i].field)))
+                << tag_names[i].name;
+        // The same count and the same text for every code point named: the
+        // same aliases.
+        EXPECT_EQ(now.alias_count(), before.alias_count());
+        for (int32_t cp : named)
+            EXPECT_TRUE(same(now.alias(cp), before.alias(cp))) << "alias of " << cp;
+        EXPECT_EQ(now.loaded.count, before.loaded.count);
+    }
+};
+
+// A personality file made of the pieces the format has, with the cases at
+// its edges: names around the 28-byte line buffer, numbers strtol reads in
+// odd ways, NUL bytes, escapes and notations across line ends, comments
+// inside definitions, and a file that stops anywhere.
+std::string generated_file(std::mt19937 &rng)
+{
+    auto pick = [&](std::initializer_list<const char *> list) {
+        return std::string(*(list.begin() + rng() % list.size()));
+    };
+    auto some = [&](const std::string &alphabet, size_t most) {
+        std::string s;
+        for (size_t n = rng() % (most + 1); n > 0; n--)
+            s += alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    static const std::string text_bytes = std::string("ab\\\\\\<<<UUUn41F>>%#\t x0-+\xe9\xff", 28) + '\0';
+    std::string file;
+    for (int records = 1 + rng() % 12; records > 0; records--) {
+        switch (rng() % 12) {
+        case 0: case 1: case 2:
+            file += pick({"bold_begin", "bold_end", "document_begin", "chars.bullet", "unisymbol_print",
+                          "fontsize_begin", "Bold_begin", "bold_begin ", "bold_beginx"});
+            break;
+        case 3: case 4: case 5:
+            file += std::to_string(static_cast<int32_t>(rng() % 110000) - 40000);
+            break;
+        case 6:
+            file += pick({"", "+", " ", "-", "0", "00000000000000000000000000", "4294967361", "-0",
+                          "99999999999999999999", "2147483648", "-2147483649"}) +
+                    std::to_string(rng() % 70000) + pick({"", "", " ", "x"});
+            break;
+        case 7:
+            file += "<U" + pick({"", "U", "+", " ", "0x", "-"}) + some("0123456789abcdefABCDEFG", 9) +
+                    pick({">", "", ">x", ">>"});
+            break;
+        case 8:
+            file += some(std::string("abcdefghijklmnopqrstuvwxyz_.0123456789 <U>#\t", 45) + '\0', 32);
+            break;
+        case 9:
+            file += pick({"#", "#comment", "", "\t", "\tstray", " "});
+            break;
+        case 10:
+            file += std::string(pick({"bold_begin", "12", "<U41>", "#c", "x"})) +
+                    std::string(20 + rng() % 12, pick({" ", "0", "x"})[0]);
+            break;
+        default:
+            file += some(std::string("ab1\n", 4) + '\0', 6);
+            break;
+        }
+        file += '\n';
+        for (int lines = rng() % 4; lines > 0; lines--) {
+            if (rng() % 8 == 0)
+                file += "#" + some("abc\\<", 4) + "\n";
+            file += "\t" + some(text_bytes, rng() % 6 == 0 ? 40 : 8) + "\n";
+        }
+    }
+    switch (rng() % 4) {
+    case 0:
+        file.pop_back();  // no newline at the end
+        break;
+    case 1:
+        file.resize(rng() % (file.size() + 1));  // stopped anywhere
+        break;
+    }
+    return file;
+}
+
+}  // namespace
+
+TEST(PersonalityFile, GeneratedFilesReadAsBefore)
+{
+    static const std::string dir = temp_dir();
+    std::mt19937 rng(16);
+    for (int i = 0; i < 3000; i++) {
+        std::string first = generated_file(rng), second = generated_file(rng);
+        SCOPED_TRACE(testing::PrintToString(first) + " then " + testing::PrintToString(second));
+        // New files each time: rewriting one waits for the disk.
+        std::string a = dir + "/a" + std::to_string(i), b = dir + "/b" + std::to_string(i);
+        write_file(a, first);
+        write_file(b, second);
+        BothReaders r;
+        r.load(a);
+        r.compare();
+        r.load(b);
+        r.compare();
+        unlink(a.c_str());
+        unlink(b.c_str());
+        if (testing::Test::HasFailure())
+            break;
+    }
+}
+
+// The shipped personalities, and two of them over each other.
+TEST(PersonalityFile, ShippedFilesReadAsBefore)
+{
+    const std::string share = TROVIX_SOURCE_DIR "/share/";
+    for (const char *name : {"html", "latex", "md", "rtf", "text", "vt"}) {
+        SCOPED_TRACE(name);
+        BothReaders r;
+        r.load(share + name + ".conf");
+        EXPECT_GT(r.now.alias_count(), 100u);
+        r.compare();
+    }
+    BothReaders r;
+    r.load(share + "text.conf");
+    r.load(share + "html.conf");
+    r.compare();
+    // A directory reads as an empty file, a missing file is reported.
+    r.load(share);
+    r.load(share + "missing.conf");
+    r.compare();
 }
 
 // ---- Writing tags ---------------------------------------------------------
