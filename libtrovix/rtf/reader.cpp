@@ -30,6 +30,15 @@ constexpr RunClasses run_classes;
 
 }  // namespace
 
+// Whether a group's first word is \rtf (with or without its version).
+bool Reader::is_rtf_group(Word group) const
+{
+    Word first = tree_.child(group);
+    const char *s = first != NO_WORD ? tree_.string(first) : nullptr;
+    return s && strncmp(s, "\\rtf", 4) == 0 &&
+           (s[4] == 0 || isdigit(static_cast<unsigned char>(s[4])));
+}
+
 Reader::Reader(const Input &in, WordTree &tree, Allocations &alloc)
     : in_(in), tree_(tree), alloc_(alloc)
 {
@@ -364,8 +373,13 @@ Word Reader::read()
         if (c == '}') {
             if (open_groups.empty())
                 break;  // the outermost level ends here; the rest is not read
-            tree_.close_group(open_groups.back());
+            Word group = open_groups.back();
+            tree_.close_group(group);
             open_groups.pop_back();
+            // The brace that closes the \rtf group ends the document: what
+            // follows it (a writer's trailing data) is no part of it.
+            if (open_groups.empty() && is_rtf_group(group))
+                break;
             continue;
         }
         if (c == '\\') {

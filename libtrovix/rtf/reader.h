@@ -5,6 +5,8 @@
 // a run of spaces as one space word; a lone ';'.  Carriage returns vanish,
 // tabs read as spaces, and a backslash that starts a control word followed
 // by a line end reads as \par.  \binN skips N bytes of binary data.
+// The input ends at the brace that closes the outermost group when that
+// group is the \rtf group: bytes after the document are not read.
 #ifndef TROVIX_RTF_READER_H
 #define TROVIX_RTF_READER_H
 
@@ -68,6 +70,7 @@ private:
     void read_text_run(int first);
     void read_control_word(int c);
     bool read_hex_escape_fast();
+    bool is_rtf_group(Word group) const;
 
     Input in_;
     WordTree &tree_;

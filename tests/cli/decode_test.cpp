@@ -161,11 +161,12 @@ TEST(Decode, LongRuns)
 
 TEST(Decode, TextWords)
 {
-    // Raw bytes in a text word: only 0x20 to 0x7F are characters.
+    // Raw bytes in a text word: controls are dropped, bytes from 0x80 up
+    // are characters of the code page.
     RunResult r = convert(std::string("{\\rtf1 a\x01\x1f\xe9") + "b\x7f" + "c\x80\xff" + "d}");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, doc("", "(ab\x7f" "cd)"));
+    EXPECT_EQ(r.out, doc("", "(a" + u(233) + "b\x7f" "c" + u(8364) + u(255) + "d)"));
 
     check({
         {"text through the aliases", R"({\rtf1 a<b>&c})", doc("", "(a{lt}b{gt}{amp}c)"), true},
@@ -182,6 +183,39 @@ TEST(Decode, TextWords)
              "[font_begin 1]({alpha})[font_end](a){e-acute}"),
          true},
     });
+}
+
+// Bytes from 0x80 written raw, as some writers do (the corpus's fdo48023,
+// fdo49655, fdo79384), are decoded as escaped bytes are.
+TEST(Decode, RawBytes)
+{
+    const std::string sjis_font =
+        "[fonttable_begin][fonttable_fontnr 5][fonttable_fontname OpenSymbol][fonttable_end]"
+        "[!font table contains 1 fonts total!]";
+    check({
+        {"cp1252 by default (fdo48023)", "{\\rtf\n{\\fonttbl\n{\\f1 Arial;}\n}\n\\pard\n\\f1 \xcf\xf0\xee\n\\par\n}",
+         doc("[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Arial][fonttable_end]"
+             "[!font table contains 1 fonts total!]",
+             "[font_begin 1](" + u(207) + u(240) + u(238) + ")[line_break][font_end]")},
+        {"the document's code page", "{\\rtf1\\ansi\\ansicpg1251 \xcc\xe0 x}",
+         doc("", "(" + u(1052) + u(1072) + ")( )(x)")},
+        {"a raw byte between letters, through an alias", "{\\rtf1\\ansi na\xefve caf\xe9}",
+         doc("", "(na" + u(239) + "ve)( )(caf{e-acute})"), true},
+        {"the same as its escape next to it", "{\\rtf1\\ansi N\xb0\\'b0}", doc("", "(N" + u(176) + ")" + u(176))},
+        // Shift-JIS lead bytes take the byte after them, also a letter.
+        {"Shift-JIS pairs with letter trail bytes (fdo79384)",
+         "{\\rtf1\\ansi{\\fonttbl{\\f5\\fnil\\fprq0\\fcharset128 OpenSymbol;}}\\pard\\plain\\dbch\\f5 \x84M\x84p\x84\x82 x}",
+         doc(sjis_font, "[font_begin 5](" + u(1052) + u(1072) + u(1088) + ")( )(x)[font_end]")},
+        {"a raw lead byte at the end of a word waits for the next bytes",
+         "{\\rtf1\\ansicpg932 a\x82\\'a0 x}", doc("", "(a)" + u(12354) + "( )(x)")},
+        {"a lead byte with a bad trail costs the lead byte", "{\\rtf1\\ansicpg932 a\x82\x7f" "b}",
+         doc("", "(a\x7f" "b)")},
+        {"a lead byte before a space is dropped, not the space", "{\\rtf1\\ansicpg932 \x82 x}",
+         doc("", "()( )(x)")},
+    });
+    RunResult r = run_trovix({"-P", alias_dir() + ":" + search, "--marker", "--noremap"},
+                             "{\\rtf1\\ansi caf\xe9}");
+    EXPECT_EQ(r.out, doc("", "(caf" + u(233) + ")")) << "raw bytes with --noremap";
 }
 
 // An encoding that neither iconv nor a charmap can convert (code page 709

@@ -251,6 +251,21 @@ TEST(Tokenizer, UnbalancedBraces)
     });
 }
 
+// The brace that closes the \rtf group ends the document: a writer's
+// trailing data after it is not read (the corpus's tdf108947 closes its
+// \rtf group early and goes on with paragraphs and a stray brace).
+TEST(Tokenizer, DocumentEndsWithItsRtfGroup)
+{
+    check_cases({
+        {"words after the \\rtf group", "{\\rtf1 a}\\par\\pard{\\f0 Date}}", "{[\\rtf1][a]}"},
+        {"a second document after the first", "{\\rtf1 a}{\\rtf1 b}", "{[\\rtf1][a]}"},
+        {"\\rtf without a version", "{\\rtf a} b", "{[\\rtf][a]}"},
+        {"a group that is not \\rtf goes on", "{\\rtfx a} b", "{[\\rtfx][a]}[ ][b]"},
+        {"nor does a group that only holds \\rtf", "{{\\rtf1 a}} b", "{{[\\rtf1][a]}}[ ][b]"},
+        {"text before the \\rtf group is read", "x{\\rtf1 a}b", "[x]{[\\rtf1][a]}"},
+    });
+}
+
 TEST(Tokenizer, HighBytesAreOrdinaryCharacters)
 {
     std::string high;
