@@ -61,6 +61,8 @@ struct WalkState {
     // how many the walker skips next.
     int unicode_skip_count = 1;
     int unicode_fallback = 0;
+    // A \u high surrogate waiting for the low one that completes it (0: none).
+    int high_surrogate = 0;
     // The output line length past which document text gets the
     // personality's long_line_break (0: no limit).
     size_t long_line = 0;

@@ -1,6 +1,6 @@
 // The control-word table: every control word the walker does not handle
 // itself is looked up here by name and carried out by the kind of its row.
-// Also the handlers that serve the table generically: \*, \u and \shp.
+// Also the handlers that serve the table generically: \* and \shp.
 #include <cctype>
 #include <cstring>
 
@@ -193,6 +193,7 @@ constexpr ControlWord table[] = {
     attr("ulw", ATTR_WORD_UL),
     attr("ulwave", ATTR_WAVE_UL),
     toggle_row("up", ATTR_SUPER),
+    handler("upr", cmd_upr),
     accept("v", "Hidden Text"),
     picture_size("wbmbitspixel", PICTURE_BITS_PER_PIXEL),
     handler("wmetafile", cmd_wmetafile),
@@ -328,31 +329,6 @@ Next cmd_maybe_ignore(Conversion &c, const Invocation &w)
         return Next::SkipGroup;
     int has_param = 0, param = 0;
     return find_command(c, s + 1, &has_param, &param) ? Next::Go : Next::SkipGroup;
-}
-
-// A Unicode character.  When it is written, the walker skips the fallback
-// that follows it (as many characters as \ucN says, one by default).
-Next cmd_u(Conversion &c, const Invocation &w)
-{
-    const char *alias = c.p.alias(w.param);
-    if (alias) {
-        starting_body(c);
-        starting_text(c);
-        write_atom(c, alias, strlen(alias));
-        c.walk.unicode_fallback = c.walk.unicode_skip_count;
-        return Next::Go;
-    }
-    if (c.p.unisymbol_print == nullptr)
-        return Next::Go;
-    long cp = w.param < 0 ? w.param + 65536L : w.param;
-    char num[24];
-    format_long(cp, num);
-    starting_body(c);
-    starting_text(c);
-    break_long_line(c);
-    tag1(c, &P::unisymbol_print, num);
-    c.walk.unicode_fallback = c.walk.unicode_skip_count;
-    return Next::Go;
 }
 
 Next cmd_shp(Conversion &c, const Invocation &)

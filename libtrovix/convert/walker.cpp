@@ -44,7 +44,7 @@ void vcomment(Conversion &c, const char *format, va_list ap)
 
 class Walker {
 public:
-    explicit Walker(Conversion &c, Word root) : c_(c), walk_(c.tree, root) {}
+    Walker(Conversion &c, Word first, int depth) : c_(c), walk_(c.tree, first), depth_(depth) {}
     void run();
 
 private:
@@ -63,18 +63,20 @@ private:
 
     Conversion &c_;
     TreeWalk walk_;
+    int depth_;  // of the chain the walk starts with
     std::vector<Frame> frames_;
 };
 
 void Walker::run()
 {
-    begin_group(1);
+    begin_group(depth_);
     for (;;) {
         switch (walk_.next()) {
         case TreeWalk::Text:
             text_word(walk_.word(), walk_.text(), walk_.length());
             break;
         case TreeWalk::Group: {
+            settle_surrogate(c_);
             Frame &f = frames_.back();
             f.fallback_left = 0;  // a group ends a \u fallback
             begin_paragraph();
@@ -109,6 +111,7 @@ void Walker::begin_group(int depth)
 
 void Walker::end_group()
 {
+    settle_surrogate(c_);
     Frame f = frames_.back();
     frames_.pop_back();
     c_.walk.unicode_skip_count = f.saved_unicode_skip;
@@ -163,6 +166,8 @@ void Walker::text_word(Word w, const char *s, size_t len)
         }
         return;
     }
+    if (c_.walk.high_surrogate && !names_unicode(s))
+        settle_surrogate(c_);
     if (c_.decode.iconv_cur > 0 && !(s[0] == '\\' && s[1] == '\''))
         flush_iconv_input(c_);
     if (s[0] == ' ' && c_.walk.within_header) {
@@ -328,6 +333,27 @@ void add_line_chars(Conversion &c, size_t n)
     c.walk.total_chars_this_line = static_cast<int>(total);
 }
 
+void walk_chain(Conversion &c, Word first, int depth)
+{
+    if (first == NO_WORD)
+        return;
+    if (depth > max_depth) {
+        c.diag.warning("Max group depth reached");
+        return;
+    }
+    // Bytes left pending by the walk around (a lead byte waiting for its
+    // trail) are its own: they wait until it goes on.
+    DecodeState &d = c.decode;
+    std::string pending(d.iconv_buffer, static_cast<size_t>(d.iconv_cur));
+    d.iconv_cur = 0;
+    int outer_depth = c.walk.depth;
+    Walker(c, first, depth).run();
+    c.walk.depth = outer_depth;
+    c.walk.unicode_fallback = 0;
+    memcpy(d.iconv_buffer, pending.data(), pending.size());
+    d.iconv_cur = static_cast<int>(pending.size());
+}
+
 void convert_tree(Conversion &c, Word root)
 {
     if (root == NO_WORD)
@@ -341,7 +367,7 @@ void convert_tree(Conversion &c, Word root)
     c.walk.within_header = true;
     c.walk.have_printed_body = false;
     c.tables.within_table = false;
-    Walker(c, root).run();
+    Walker(c, root, 1).run();
     if (c.tables.within_table)
         end_table(c);
     report_dropped_pictures(c);
