@@ -1,6 +1,6 @@
 // The control-word table: every control word the walker does not handle
 // itself is looked up here by name and carried out by the kind of its row.
-// Also the handlers that serve the table generically: \* and \shp.
+// Also the handler that serves the table generically: \*.
 #include <cctype>
 #include <cstring>
 
@@ -108,6 +108,8 @@ constexpr ControlWord table[] = {
     accept("cs", "character style (not implemented)"),
     handler("deff", cmd_deff, "Default Font"),
     toggle_row("dn", ATTR_SUB),
+    accept("do"),
+    accept("dptxbxtext"),
     handler("embo", cmd_emboss),
     symbol("emdash", &P::chars_emdash),
     picture_kind("emfblip", PICT_EMF),
@@ -168,13 +170,20 @@ constexpr ControlWord table[] = {
     handler("sect", cmd_sect, "section break"),
     toggle_row("shad", ATTR_SHADOW),
     handler("shp", cmd_shp, "drawn shape"),
+    handler("shpgrp", cmd_shape),
+    accept("shpinst"),
     accept("shppict", "shppict wrapper"),
+    handler("shprslt", cmd_shprslt),
+    accept("shptxt"),
+    skip("sn"),
+    handler("sp", cmd_sp),
     toggle_row("strike", ATTR_STRIKE),
     toggle_row("striked", ATTR_DBL_STRIKE),
     toggle_row("strikedl", ATTR_DBL_STRIKE),
     skip("stylesheet", "style sheet"),
     toggle_row("sub", ATTR_SUB),
     toggle_row("super", ATTR_SUPER),
+    accept("sv"),
     handler("tab", cmd_tab),
     handler("tc", cmd_tc, "TOC entry"),
     handler("tcn", cmd_tcn, "TOC entry"),
@@ -329,16 +338,6 @@ Next cmd_maybe_ignore(Conversion &c, const Invocation &w)
         return Next::SkipGroup;
     int has_param = 0, param = 0;
     return find_command(c, s + 1, &has_param, &param) ? Next::Go : Next::SkipGroup;
-}
-
-Next cmd_shp(Conversion &c, const Invocation &)
-{
-    if (c.p.comment_begin) {
-        begin_comment(c);
-        c.out.puts("Drawn Shape (ignored-not implemented yet)");
-        end_comment(c);
-    }
-    return Next::Go;
 }
 
 }  // namespace trovix

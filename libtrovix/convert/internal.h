@@ -61,7 +61,6 @@ const ControlWord *find_command(Conversion &c, const char *name, int *has_param,
 Next run_command(Conversion &c, const ControlWord &row, const Invocation &w);
 
 Next cmd_maybe_ignore(Conversion &c, const Invocation &w);
-Next cmd_shp(Conversion &c, const Invocation &w);
 
 // ---- the walker (walker.cpp) ----------------------------------------------
 
@@ -210,6 +209,13 @@ Next cmd_field(Conversion &c, const Invocation &w);
 Next cmd_xe(Conversion &c, const Invocation &w);
 Next cmd_tc(Conversion &c, const Invocation &w);
 Next cmd_tcn(Conversion &c, const Invocation &w);
+
+// ---- shapes (shapes.cpp) --------------------------------------------------
+
+Next cmd_shp(Conversion &c, const Invocation &w);
+Next cmd_shape(Conversion &c, const Invocation &w);
+Next cmd_shprslt(Conversion &c, const Invocation &w);
+Next cmd_sp(Conversion &c, const Invocation &w);
 
 // ---- pictures (pictures.cpp) ----------------------------------------------
 

@@ -45,6 +45,10 @@ public:
     }
     Word child(Word w) const { return (nodes_[w] & GROUP_BIT) ? skip_removed(w + 1) : NO_WORD; }
     bool is_group(Word w) const { return w != NO_WORD && (nodes_[w] & GROUP_BIT) != 0; }
+    // The end mark of a group: the words of the group, its nested groups'
+    // included, are the handles between the group and its end (the others
+    // there, end marks and removed words, have no string).
+    Word end_of(Word group) const { return nodes_[group] & ~GROUP_BIT; }
     uint32_t text_id(Word w) const { return nodes_[w]; }
     const StringStore &store() const { return store_; }
 

@@ -130,6 +130,38 @@ TEST(Pictures, DataGoesIntoNumberedFiles)
     });
 }
 
+// Pictures in shapes: the shape's pib property is its picture (the
+// corpus's fdo80924, Word 2003; LibreOffice 7.4, which gives the same
+// picture again as fillBlip); the shape's \shprslt copy is left out.
+TEST(Pictures, InShapes)
+{
+    const std::string shape = "[!Drawn Shape (ignored-not implemented yet)!]";
+    check({
+        {"Word's pib",
+         "{\\rtf1 {\\shp{\\*\\shpinst\\shpleft1701\\shptop-1270\\shpz1\\shplid1026"
+         "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn pib}{\\sv {\\pict"
+         "\\picscalex30\\picscaley30\\piccropl0\\piccropr0\\piccropt0\\piccropb0\\picw7939\\pich5953"
+         "\\picwgoal4500\\pichgoal3375\r\n\\jpegblip\r\nffd8ffe0}}}{\\sp{\\sn fLine}{\\sv 0}}}}}",
+         marker_head + shape + marker_body + comment(7939, 5953, 1) + imagelink("pict001.jpg") +
+             marker_tail,
+         {{"pict001.jpg", "\xff\xd8\xff\xe0"}}},
+        {"LibreOffice's pib, not its fillBlip",
+         "{\\rtf1 x{\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst\\shpleft0\\shpz0"
+         "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw4\\pich4\n89504e47}}}"
+         "{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip\n89504e48}}}{\\sp{\\sn fillType}{\\sv 3}}}}}}}",
+         doc("(x)" + shape + comment(4, 4, 1) + imagelink("pict001.png")),
+         {{"pict001.png", "\x89PNG"}}},
+        {"the shape's result is not a second copy",
+         "{\\rtf1 x{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw1\\pich1 41}}}}"
+         "{\\shprslt{\\*\\shppict{\\pict\\pngblip\\picw1\\pich1 42}}}}}",
+         doc("(x)" + shape + comment(1, 1, 1) + imagelink("pict001.png")), {{"pict001.png", "A"}}},
+        {"a picture in a shape's text",
+         "{\\rtf1 x{\\shp{\\*\\shpinst{\\shptxt a{\\pict\\wmetafile8\\picw1\\pich1 41}}}}}",
+         doc("(x)" + shape + "(a)" + comment(1, 1, 1, "MM_ANISOTROPIC") + imagelink("pict001.wmf")),
+         {{"pict001.wmf", "A"}}},
+    });
+}
+
 TEST(Pictures, Description)
 {
     check({
