@@ -205,6 +205,15 @@ Next cmd_info(Conversion &c, const Invocation &w);
 
 // ---- fields (fields.cpp) ---------------------------------------------------
 
+// The {\*\fldinst ...} group of the field whose \field word is given (the
+// first group of the field), or NO_WORD.
+Word field_instruction(const WordTree &t, Word field);
+// Whether the field of that instruction has a result that shows something:
+// after the instruction, or inside it as LibreOffice writes EQ fields.
+bool field_result_shows(const WordTree &t, Word instruction);
+// An EQ field with an empty result: what its equation shows is written
+// (equations.cpp).  False for any other field.
+bool write_equation(Conversion &c, Word field);
 Next cmd_field(Conversion &c, const Invocation &w);
 Next cmd_xe(Conversion &c, const Invocation &w);
 Next cmd_tc(Conversion &c, const Invocation &w);
