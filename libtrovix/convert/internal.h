@@ -226,6 +226,15 @@ Next cmd_shape(Conversion &c, const Invocation &w);
 Next cmd_shprslt(Conversion &c, const Invocation &w);
 Next cmd_sp(Conversion &c, const Invocation &w);
 
+// ---- page headers and footers (headers.cpp) --------------------------------
+
+// Finds the header and footer of the first page, when the personality
+// writes them.
+void find_page_parts(Conversion &c, Word root);
+Next cmd_page_part(Conversion &c, const Invocation &w);
+// After the body: the first page's footer.
+void write_page_footer(Conversion &c);
+
 // ---- pictures (pictures.cpp) ----------------------------------------------
 
 // A picture data word met by the walk of a group at `depth`.

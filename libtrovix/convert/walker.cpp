@@ -367,9 +367,11 @@ void convert_tree(Conversion &c, Word root)
     c.walk.within_header = true;
     c.walk.have_printed_body = false;
     c.tables.within_table = false;
+    find_page_parts(c, root);
     Walker(c, root, 1).run();
     if (c.tables.within_table)
         end_table(c);
+    write_page_footer(c);
     report_dropped_pictures(c);
     if (!c.opt.inline_mode) {
         tag(c, &P::body_end);

@@ -24,7 +24,6 @@ fi
 declare -A structural=(
   [libreoffice-LIBREOFFICE-N4LA0OHZ]="a paragraph alignment opened between the cells of a row"
   [libreoffice-custom-doc-props]="no text: the body never begins, so head and body are not closed and opened"
-  [libreoffice-fdo56512]="no text outside a drawing object: the body never begins"
   [libreoffice-forcepoint-96]="\\cell before any text and outside a table"
   [libreoffice-fdo49655]="an alignment that ends without having begun (\\qc after the paragraph started)"
   [libreoffice-fdo51916]="nested tables (\\itap, \\nestcell), which the converter writes as one table"
