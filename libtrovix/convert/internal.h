@@ -4,6 +4,7 @@
 #define TROVIX_CONVERT_INTERNAL_H
 
 #include <string>
+#include <string_view>
 
 #include "conversion.h"
 #include "output/tags.h"
@@ -239,6 +240,9 @@ void write_page_footer(Conversion &c);
 
 // A picture data word met by the walk of a group at `depth`.
 void picture_data(Conversion &c, const char *text, int depth);
+// The bytes of a \binN word in a picture, which the reader kept with the
+// word: the picture's bytes as they are.
+void picture_binary(Conversion &c, std::string_view data, int depth);
 // The end-of-group check of the walk at `depth`.
 void picture_group_end(Conversion &c, int depth);
 // At the end of the document: how many pictures the limit dropped.

@@ -51,6 +51,7 @@ private:
     void begin_group(int depth);
     void end_group();
     void text_word(Word w, const char *s, size_t len);
+    void begin_text();
     void write_text(const char *text, size_t len);
     void control_word(Word w, const char *s);
     void begin_paragraph()
@@ -130,13 +131,20 @@ void Walker::end_group()
     reopen_document_converter(c_);
 }
 
-void Walker::write_text(const char *text, size_t len)
+// Text, and a picture's data, start the body, the table cell and the
+// paragraph.
+void Walker::begin_text()
 {
     if (!c_.walk.have_printed_body)
         starting_body(c_);
     if (c_.tables.within_table)
         starting_text(c_);
     begin_paragraph();
+}
+
+void Walker::write_text(const char *text, size_t len)
+{
+    begin_text();
     if (c_.pictures.within) {
         picture_data(c_, text, frames_.back().depth);
     } else {
@@ -225,6 +233,12 @@ void Walker::control_word(Word w, const char *s)
         accumulate_iconv_input(c_, h2toi(name + 1));
     } else if (name[0] == 'u' && name[1] == 'c' && isdigit(static_cast<unsigned char>(name[2]))) {
         c_.walk.unicode_skip_count = parse_int(name + 2);
+    } else if (name[0] == 'b' && c_.pictures.within && !c_.tree.binary(w).empty()) {
+        // A picture's \bin data goes where its hexadecimal data would.
+        begin_text();
+        picture_binary(c_, c_.tree.binary(w), f.depth);
+        if (c_.opt.debug)
+            debug_comment(c_, "%s", "picture is binary");
     } else {
         int has_param = 0, param = 0;
         const ControlWord *row = find_command(c_, name, &has_param, &param);

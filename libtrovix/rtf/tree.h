@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/alloc.h"
@@ -36,6 +38,17 @@ public:
     {
         uint32_t v = nodes_[w];
         return (v & GROUP_BIT) ? 0 : store_.length(v);
+    }
+    // The binary data a \binN word of a picture carries: its bytes follow
+    // the NUL that ends the word's name.  Empty for every other word.
+    std::string_view binary(Word w) const
+    {
+        const char *s = string(w);
+        if (s == nullptr)
+            return {};
+        size_t name = strlen(s);
+        size_t len = length(w);
+        return len > name ? std::string_view(s + name + 1, len - name - 1) : std::string_view();
     }
     Word next(Word w) const
     {
