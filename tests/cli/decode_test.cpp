@@ -185,6 +185,35 @@ TEST(Decode, TextWords)
     });
 }
 
+// A Symbol font's letters are looked up by the code point they stand for
+// wherever document text is written: in the page header, in a text box and
+// in an old drawing object's text as in the body.
+TEST(Decode, SymbolLettersOutsideTheBody)
+{
+    const std::string fonts = R"({\fonttbl{\f1\fcharset2 Symbol;}})";
+    const std::string table = "[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Symbol]"
+                              "[fonttable_end][!font table contains 1 fonts total!]";
+    const std::string extra = "page_header_begin\n\t[page_header_begin]\npage_header_end\n\t[page_header_end]\n"
+                              "945\n\t{alpha}\n";
+    const std::string symbol_text = "[font_begin 1]({alpha})[U+8800]([U+946])[font_end]";
+    const std::vector<MarkerCase> cases = {
+        {.name = "header", .rtf = "{\\rtf1" + fonts + R"({\header {\f1 a\'b9b}}x})",
+         .out = marker_head + table + marker_body + "[page_header_begin]" + symbol_text + "[page_header_end](x)" +
+                marker_tail},
+        {.name = "text box", .rtf = "{\\rtf1" + fonts + R"({\shp{\*\shpinst{\shptxt {\f1 a\'b9b}}}}})",
+         .out = marker_head + table + "[!Drawn Shape (ignored-not implemented yet)!]" + marker_body + symbol_text +
+                marker_tail},
+        {.name = "drawing object", .rtf = "{\\rtf1" + fonts + R"({\*\do\dptxbx{\dptxbxtext {\f1 a\'b9b}}}})",
+         .out = marker_head + table + marker_body + symbol_text + marker_tail},
+    };
+    for (MarkerCase c : cases) {
+        SCOPED_TRACE(c.name);
+        c.extra_conf = extra;
+        c.share = true;
+        check_marker_case(c);
+    }
+}
+
 // Bytes from 0x80 written raw, as some writers do (the corpus's fdo48023,
 // fdo49655, fdo79384), are decoded as escaped bytes are.
 TEST(Decode, RawBytes)

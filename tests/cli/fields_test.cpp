@@ -143,6 +143,38 @@ TEST(Fields, Equations)
     });
 }
 
+// A font chosen inside an EQ instruction holds for the text it shows: a
+// Symbol font's letters are Greek and its code page decodes escaped bytes
+// (Word puts the instruction in a group with the font), while the
+// commands its letters spell are still read as commands.
+TEST(Fields, EquationsInTheirFonts)
+{
+    const std::string fonts = R"({\fonttbl{\f0 Times;}{\f1\fcharset2 Symbol;}{\f2\fcharset128 MS Mincho;}})";
+    const std::string table = "[fonttable_begin][fonttable_fontnr 0][fonttable_fontname Times]"
+                              "[fonttable_fontnr 1][fonttable_fontname Symbol][fonttable_fontnr 2]"
+                              "[fonttable_fontname MS Mincho][fonttable_end][!font table contains 3 fonts total!]";
+    struct {
+        const char *name;
+        std::string field;
+        std::string out;
+    } cases[] = {
+        {"a Symbol letter in an argument", R"({\field{\*\fldinst EQ \\o(x,{\f1 a})}{\fldrslt }})", "{alpha}"},
+        {"the whole instruction in a Symbol font",
+         R"({\field{\*\fldinst {\f1 EQ \\f(p,2)}}{\fldrslt }})", "[U+960]/2"},
+        {"the font's code page for escaped bytes",
+         R"({\field{\*\fldinst {\f2 EQ \\o\\ad(\\s\\up 10(\'82\'a0),\'88\'9f)}}{\fldrslt }})", "[U+20124]"},
+        {"the font ends with its group", R"({\field{\*\fldinst EQ {\f1 a}a\'e9}{\fldrslt }})",
+         "{alpha}a[U+233]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = convert("{\\rtf1\\ansi\\ansicpg1252\\deff0" + fonts + " " + c.field + "}", {"--extra"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, marker_head + table + marker_body + c.out + marker_tail);
+    }
+}
+
 // A field inside another field's instruction: when the field around it
 // shows no result of its own, the inner field's result is its text (Mac
 // Word's GOTOBUTTON with a PAGEREF in its display text, the corpus's
