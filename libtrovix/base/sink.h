@@ -20,6 +20,8 @@ public:
         fn_ = fn;
         user_ = user;
     }
+    trovix_write_fn target() const { return fn_; }
+    void *target_user() const { return user_; }
 
     void putc(int c)
     {

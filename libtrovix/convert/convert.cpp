@@ -38,6 +38,9 @@ Conversion::Conversion(const Personality &personality, const Options &options,
             out.count_lines();
         }
     }
+    // A personality with block tags converts through the block layer.
+    blocks.on = personality_has_blocks(p);
+    blocks.props.emplace_back();
 }
 
 Conversion::~Conversion()

@@ -51,6 +51,26 @@ int safe_printf(Sink &out, int n, const char *tag, const char *const *args)
     return too_many ? -1 : 0;
 }
 
+void write_tag_into(std::string &out, const Personality &p, const Diag &diag, TagField f, int n,
+                    const char *const *args)
+{
+    const char *tag = p.*f;
+    if (tag == nullptr)
+        return;
+    int used_args = 0;
+    bool too_many = false;
+    walk_tag(
+        tag, [&](char ch) { out += ch; },
+        [&] {
+            if (used_args < n)
+                out += args[used_args++];
+            else
+                too_many = true;
+        });
+    if (too_many)
+        diag.printf("Tag name \"%s\" do not take so many arguments", tag_config_name(f));
+}
+
 void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, int n,
                const char *const *args)
 {

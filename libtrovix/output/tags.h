@@ -25,6 +25,10 @@ int safe_printf(Sink &out, int n, const char *tag, const char *const *args);
 void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, int n = 0,
                const char *const *args = nullptr);
 
+// The same, appended to a text instead of written.
+void write_tag_into(std::string &out, const Personality &p, const Diag &diag, TagField f, int n = 0,
+                    const char *const *args = nullptr);
+
 // The tag with its escapes undone and the integer in place of its first
 // placeholder (later ones are dropped); false for an absent tag.  The
 // figure counts a buffer of the tag's length plus 13.
