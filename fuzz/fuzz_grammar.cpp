@@ -21,6 +21,9 @@
 //   TROVIX_GRAMMAR_KEEP_GOING=1    show findings and go on instead of
 //                                  aborting: each message once (numbers
 //                                  aside), at most 8 of a kind
+//   TROVIX_GRAMMAR_FINDINGS=DIR    with KEEP_GOING, the document of each
+//                                  finding shown is saved in DIR as
+//                                  KIND-N.rtf (its options in the report)
 //   TROVIX_GRAMMAR_SAVE=FILE       write each generated document to FILE
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +70,7 @@ struct Settings {
     int forced_flags = -1;
     bool keep_going = false;
     const char *save = nullptr;
+    const char *findings = nullptr;
     std::set<std::string> reported;        // with keep_going: messages already shown
     std::map<std::string, int> per_kind;  // and how many of each kind
 } settings;
@@ -242,6 +246,17 @@ void report(const Target &t, const std::string &doc, const Output &out, unsigned
     fprintf(stderr, "  document (%zu bytes): %s\n", doc.size(), quoted(doc, 0, 4000).c_str());
 }
 
+void save_finding(const Finding &f, const std::string &doc)
+{
+    std::string path = std::string(settings.findings) + "/" + f.kind + "-" +
+                       std::to_string(settings.per_kind[f.kind]) + ".rtf";
+    if (FILE *file = fopen(path.c_str(), "wb")) {
+        fwrite(doc.data(), 1, doc.size(), file);
+        fclose(file);
+        fprintf(stderr, "  saved as %s\n", path.c_str());
+    }
+}
+
 // One conversion and its checks; a finding aborts (or, with keep_going, is
 // shown once per kind).
 void convert_and_check(const Target &t, const std::string &doc, unsigned bits)
@@ -258,6 +273,8 @@ void convert_and_check(const Target &t, const std::string &doc, unsigned bits)
         report(t, doc, out, bits, status, f);
         if (!settings.keep_going)
             abort();
+        if (settings.findings)
+            save_finding(f, doc);
     }
 }
 
@@ -396,6 +413,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     const char *keep = getenv("TROVIX_GRAMMAR_KEEP_GOING");
     settings.keep_going = keep && keep[0] == '1';
     settings.save = getenv("TROVIX_GRAMMAR_SAVE");
+    settings.findings = getenv("TROVIX_GRAMMAR_FINDINGS");
     return 0;
 }
 
