@@ -47,6 +47,12 @@ const char *const texts[] = {
     "\xe2\x80\xae", "\xef\xbb\xbf", "\xc2\xa0", "\xc2\x9b", "\xff", "\x80", "\x9b", "\xad", "\xe9",
     "\xa0", "\x85"};
 
+// The characters that are markup in some output format, as text, as
+// escapes and as \u characters.  Half of all text is one of them.
+const char *const markup[] = {
+    "\"", "<", ">", "&", "'", "%", "$", "#", "^", "_", "~", "`", "=", "*", "[", "]", "|",
+    "\\\\", "\\{", "\\}", "\\'22", "\\'25", "\\'5c", "\\'3c", "\\'7b", "\\u34?", "\\u37?", "\\u92?", "\\u60?"};
+
 // Bytes worth escaping as \'hh: markup characters, controls, the C1 range
 // and bytes that charmaps map to markup (0x5c is a yen sign in Shift-JIS, a
 // backslash elsewhere).
@@ -95,7 +101,9 @@ const char *const link_targets[] = {
     "data:text/html,<script>alert(1)</script>", "data:image/png;base64,iVBOR",
     "file:///etc/passwd", "a\\'22 onmouseover=\\'22alert(1)", "a\" onmouseover=\"alert(1)",
     "a b c", "\\u106?avascript:alert(1)", "<script>", "a>b<c", "x' onclick='alert(1)",
-    "\\u8238?gpj.exe", "%5c%7b"};
+    "\\u8238?gpj.exe", "%5c%7b", "\xffjavascript:alert(1)", "\xef\xbb\xbfjavascript:alert(1)",
+    "\xa0javascript:alert(1)", "java\xadscript:alert(1)", "\xffvbscript:msgbox(1)",
+    "\xc2\xa0\x64\x61ta:text/html,x"};
 
 const char *const symbol_codes[] = {"34", "60", "62", "38", "39", "92", "123", "125", "37", "35",
                                     "95", "94", "183", "200", "64", "0", "7", "27", "255", "256",
@@ -180,12 +188,12 @@ void Generator::header()
         case 0: return;
         case 1: word(ch_.one_of(charset_words)); break;
         case 2: put("\\ansicpg"); put(ch_.one_of(code_pages)); break;
-        case 3: put("\\deff"); put(std::to_string(ch_.pick(6))); break;
+        case 3: put("\\deff"); put(std::to_string(ch_.pick(4))); break;
         case 4: font_table(); break;
         case 5: color_table(); break;
         case 6: style_sheet(); break;
         case 7: info(1); break;
-        case 8: put("\\f"); put(std::to_string(ch_.pick(6))); put(" "); break;
+        case 8: put("\\f"); put(std::to_string(ch_.pick(4))); put(" "); break;
         case 9: put("\\uc"); put(std::to_string(ch_.pick(4))); put(" "); break;
         case 10: control_word(); break;
         case 11: put("{\\*\\generator Fuzz;}"); break;
@@ -222,7 +230,7 @@ void Generator::item(int depth)
     case 13: table(depth); break;
     case 14: picture(); break;
     case 15: binary(); break;
-    case 16: put("\\f"); put(std::to_string(ch_.pick(8))); put(" "); break;
+    case 16: put("\\f"); put(std::to_string(ch_.pick(4))); put(" "); break;
     case 17: deep(depth); break;
     case 18: font_table(); break;  // in the body, as some writers do, and nested badly
     case 19: info(depth); break;
@@ -253,7 +261,7 @@ void Generator::inline_items(int depth)
 
 void Generator::text()
 {
-    put(ch_.one_of(texts));
+    put(ch_.chance(2) ? ch_.one_of(markup) : ch_.one_of(texts));
     if (ch_.chance(3))
         put(" ");
 }
@@ -502,10 +510,15 @@ void Generator::font_table()
         if (form != 2)
             put("{");
         put("\\f");
-        put(std::to_string(ch_.pick(8)));
+        put(std::to_string(ch_.pick(4)));
         put("\\");
         put(ch_.one_of(family_words));
-        if (ch_.chance(2)) {
+        // A Symbol font (by its name or by its character set) a third of the
+        // time: it changes how the text set in it is decoded.
+        bool symbol = ch_.chance(3);
+        if (symbol && ch_.chance(2)) {
+            put("\\fcharset2");
+        } else if (ch_.chance(2)) {
             put("\\fcharset");
             put(ch_.one_of(charsets));
         }
@@ -518,7 +531,7 @@ void Generator::font_table()
         if (ch_.chance(6))
             put("{\\*\\panose 02020603050405020304}");
         put(" ");
-        put(ch_.one_of(font_names));
+        put(symbol ? "Symbol" : ch_.one_of(font_names));
         if (ch_.chance(6))
             inline_items(max_depth);
         if (!ch_.chance(8))
