@@ -321,6 +321,8 @@ const SelfTest self_tests[] = {
     {0, true, false, "<a class=\"link\" href=\"&#106;avascript:alert(1)\"></a>", "html-script-url"},
     {0, true, false, "<a class=\"link\" href=\"data:text/html,x\"></a>", "html-script-url"},
     {0, true, false, "<span style=\"font-family:a;background:url(x)\">x</span>", "html-css"},
+    {0, true, false, "<span style=\"font-family:Arial (Arabic)\">x</span>", ""},
+    {0, true, false, "<span style=\"background:red\">x</span>", "html-css"},
     {0, true, false, "<span class=\"b\">x", "html-nesting"},
     {0, true, false, "<td><span class=\"b\">x</td>", "html-nesting"},
     {0, true, false, "<!-- x", "html-tag"},

@@ -43,8 +43,10 @@ shift $(( $# >= 2 ? 2 : 1 ))
 name="$(basename "$fuzzer")"
 if [ "$name" = fuzz_grammar ]; then
   default_work="$root/fuzz/corpus-run/grammar"
-  # Its stderr stays open: a failed check is reported there.
-  options=(-max_len=8192 -close_fd_mask=1)
+  # Its stderr stays open: a failed check is reported there.  Its inputs
+  # are choices, a byte each, so they have their full length at once: the
+  # faults of interest take several constructs together.
+  options=(-max_len=2048 -len_control=0 -close_fd_mask=1)
 else
   default_work="$root/fuzz/corpus-run"
   options=(-dict="$root/fuzz/rtf.dict" -max_len=65536 -close_fd_mask=3)

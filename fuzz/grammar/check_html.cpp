@@ -96,8 +96,9 @@ void check_url(const std::string &attr, const std::string &value, size_t at, Rep
 }
 
 // A style attribute holds one of the personality's declarations, and its
-// value (a font name, a size, a colour) cannot start another declaration or
-// call a function.
+// value (a font name, a size, a colour) cannot end it and start another, or
+// open a block or a comment.  (Parentheses can: real font names have them,
+// "Arial (Arabic)", and they end nothing.)
 void check_style(const HtmlRules &rules, const std::string &value, size_t at, Report &r)
 {
     std::string v = decode_references(value);
@@ -107,7 +108,7 @@ void check_style(const HtmlRules &rules, const std::string &value, size_t at, Re
         r.add("css", at, "style=\"" + value + "\" is not a declaration the personality writes");
         return;
     }
-    if (v.find_first_of(";(){}\\", colon + 1) != std::string::npos || v.find("/*") != std::string::npos)
+    if (v.find_first_of(";{}", colon + 1) != std::string::npos || v.find("/*") != std::string::npos)
         r.add("css", at, "style=\"" + value + "\": the value leaves its declaration");
 }
 
