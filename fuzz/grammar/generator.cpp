@@ -3,7 +3,7 @@
 // any order and number) and a body of items: text, control words of the
 // converter's table with any parameter, escaped bytes, \u characters with
 // their fallbacks, groups, destinations, fields, tables, pictures, binary
-// data, and now and then a very deep run of groups.  Text is drawn from the
+// data, now and then a very deep run of groups, and any of them repeated.  Text is drawn from the
 // characters each output format treats as markup, so that any escaping the
 // converter misses shows in the output.
 #include "generator.h"
@@ -162,6 +162,7 @@ private:
     void style_sheet();
     void info(int depth);
     void deep(int depth);
+    void repeat(int depth);
 
     Choices &ch_;
     size_t max_size_;
@@ -213,7 +214,7 @@ void Generator::items(int depth, unsigned stop_one_in)
 
 void Generator::item(int depth)
 {
-    switch (ch_.pick(24)) {
+    switch (ch_.pick(25)) {
     case 0:
     case 1:
     case 2: text(); break;
@@ -238,6 +239,7 @@ void Generator::item(int depth)
     case 21: long_text(); break;
     case 22: put("\\uc"); put(std::to_string(ch_.pick(5))); put(" "); break;
     case 23: color_table(); break;
+    case 24: repeat(depth); break;
     }
 }
 
@@ -618,6 +620,19 @@ void Generator::deep(int depth)
     bool close = !ch_.chance(8);
     for (int i = 0; i < n && close; i++)
         put("}");
+}
+
+// One item many times over: a thousand font tables, groups that switch the
+// encoding, rows.  Output that grows faster than its input shows here.
+void Generator::repeat(int depth)
+{
+    static const int counts[] = {2, 10, 100, 1000};
+    int n = ch_.one_of(counts);
+    size_t from = out_.size();
+    item(depth);
+    std::string once = out_.substr(from);
+    for (int i = 1; i < n && !full() && !once.empty(); i++)
+        put(once);
 }
 
 }  // namespace
