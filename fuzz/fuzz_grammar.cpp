@@ -18,6 +18,7 @@
 //   TROVIX_GRAMMAR_ONLY=kind,...   only these checks are made
 //   TROVIX_GRAMMAR_FLAGS=noremap,inline,...   the options of every
 //                                  conversion ("none" for none)
+//   TROVIX_GRAMMAR_NEVER=noremap,...   options no conversion gets
 //   TROVIX_GRAMMAR_KEEP_GOING=1    show findings and go on instead of
 //                                  aborting: each message once (numbers
 //                                  aside), at most 8 of a kind
@@ -68,6 +69,7 @@ enum : unsigned { OPT_DEBUG = 1, OPT_SIMPLE = 2, OPT_INLINE = 4, OPT_NOREMAP = 8
 struct Settings {
     std::set<std::string> skip, only;
     int forced_flags = -1;
+    unsigned never_flags = 0;
     bool keep_going = false;
     const char *save = nullptr;
     const char *findings = nullptr;
@@ -140,7 +142,7 @@ int parse_flags(const char *text)
         else if (f == "inline") bits |= OPT_INLINE;
         else if (f == "noremap") bits |= OPT_NOREMAP;
         else if (f != "none") {
-            fprintf(stderr, "fuzz_grammar: unknown option \"%s\" in TROVIX_GRAMMAR_FLAGS\n", f.c_str());
+            fprintf(stderr, "fuzz_grammar: unknown option \"%s\" (debug, simple, inline, noremap, none)\n", f.c_str());
             abort();
         }
     }
@@ -263,6 +265,7 @@ void convert_and_check(const Target &t, const std::string &doc, unsigned bits)
 {
     if (settings.forced_flags >= 0)
         bits = static_cast<unsigned>(settings.forced_flags);
+    bits &= ~settings.never_flags;
     Output out;
     int status = convert(t, doc, bits, out);
     for (const Finding &f : check(t, doc, out, bits, status)) {
@@ -412,6 +415,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         settings.only = split(s);
     if (const char *s = getenv("TROVIX_GRAMMAR_FLAGS"))
         settings.forced_flags = parse_flags(s);
+    if (const char *s = getenv("TROVIX_GRAMMAR_NEVER"))
+        settings.never_flags = static_cast<unsigned>(parse_flags(s));
     const char *keep = getenv("TROVIX_GRAMMAR_KEEP_GOING");
     settings.keep_going = keep && keep[0] == '1';
     settings.save = getenv("TROVIX_GRAMMAR_SAVE");
@@ -425,8 +430,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string doc(reinterpret_cast<const char *>(data), size);
         unsigned last = settings.forced_flags < 0 && size <= replay_all_flags_below ? OPT_ALL : 0;
         for (unsigned bits = 0; bits <= last; bits++)
-            for (const Target &t : targets)
-                convert_and_check(t, doc, bits);
+            if (!(bits & settings.never_flags))
+                for (const Target &t : targets)
+                    convert_and_check(t, doc, bits);
         return 0;
     }
     unsigned bits[target_count];
