@@ -14,7 +14,8 @@
 // Environment:
 //   TROVIX_GRAMMAR_SKIP=kind,...   checks not made (kinds such as
 //                                  html-attribute, rtf-brace; "html-*" for
-//                                  all of one personality)
+//                                  all of one personality, "*-growth" for
+//                                  one check of all)
 //   TROVIX_GRAMMAR_ONLY=kind,...   only these checks are made
 //   TROVIX_GRAMMAR_FLAGS=noremap,inline,...   the options of every
 //                                  conversion ("none" for none)
@@ -58,6 +59,7 @@ struct Target {
 
 Target targets[] = {{"html", Format::Html}, {"text", Format::Text}, {"latex", Format::Latex},
                     {"vt", Format::Vt},     {"rtf", Format::Rtf},   {"md", Format::Md}};
+enum { HTML, TEXT, LATEX, VT, RTF, MD };  // their places in targets[]
 constexpr size_t target_count = sizeof targets / sizeof targets[0];
 
 constexpr size_t max_document = 48 * 1024;
@@ -108,12 +110,13 @@ std::set<std::string> split(const char *list)
     return out;
 }
 
+// A pattern is a kind, "html-*" (all checks of a personality) or
+// "*-growth" (a check of all personalities).
 bool matches(const std::set<std::string> &patterns, const std::string &kind)
 {
-    if (patterns.count(kind))
-        return true;
-    std::string all = kind.substr(0, kind.find('-')) + "-*";
-    return patterns.count(all) > 0;
+    size_t dash = kind.find('-');
+    return patterns.count(kind) || patterns.count(kind.substr(0, dash) + "-*") ||
+           patterns.count("*" + kind.substr(dash));
 }
 
 bool enabled(const std::string &kind)
@@ -228,8 +231,10 @@ std::vector<Finding> check(const Target &t, const std::string &doc, const Output
     case Format::Text:
     case Format::Vt: check_plain(t.plain, out.text, how, r); break;
     }
-    // Output that grows far beyond its input: a dump or a copy repeated.
-    if (out.overflow || (out.text.size() > (1u << 20) && out.text.size() / 200 > doc.size()))
+    // Output that grows far beyond its input: a dump or a copy repeated.  The
+    // most a construct writes is some 30 times its size (a --debug notice
+    // about an unknown two-letter word).
+    if (out.overflow || (out.text.size() > (256u << 10) && out.text.size() / 100 > doc.size()))
         r.add("growth", out.text.size(),
               std::to_string(doc.size()) + " bytes of document wrote " +
                   (out.overflow ? "more than " + std::to_string(max_output) : std::to_string(out.text.size())) +
@@ -260,7 +265,7 @@ void save_finding(const Finding &f, const std::string &doc)
 }
 
 // One conversion and its checks; a finding aborts (or, with keep_going, is
-// shown once per kind).
+// shown if it is the first of its sort).
 void convert_and_check(const Target &t, const std::string &doc, unsigned bits)
 {
     if (settings.forced_flags >= 0)
@@ -313,52 +318,53 @@ struct SelfTest {
 };
 
 const SelfTest self_tests[] = {
-    {0, true, false, "<span class=\"b\">x</span><br>\n", ""},
-    {0, true, false, "<a class=\"link\" href=\"http://a/\" aria-label=\"link\"></a>", ""},
-    {0, true, false, "<span style=\"font-family:Times New Roman\">x</span>", ""},
-    {0, true, false, "<script>alert(1)</script>", "html-element"},
-    {0, true, false, "<meta name=\"author\" content=\"x\" onmouseover autofocus\">", "html-event"},
-    {0, true, false, "<meta name=\"author\" content=\"x\" autofocus\">", "html-attribute"},
-    {0, true, false, "<a class=\"link\" class=\"x\" href=\"y\"></a>", "html-attribute"},
-    {0, true, false, "<a class=\"link\" href=\" java\tscript:alert(1)\"></a>", "html-script-url"},
-    {0, true, false, "<a class=\"link\" href=\"&#106;avascript:alert(1)\"></a>", "html-script-url"},
-    {0, true, false, "<a class=\"link\" href=\"data:text/html,x\"></a>", "html-script-url"},
-    {0, true, false, "<span style=\"font-family:a;background:url(x)\">x</span>", "html-css"},
-    {0, true, false, "<span style=\"font-family:Arial (Arabic)\">x</span>", ""},
-    {0, true, false, "<span style=\"background:red\">x</span>", "html-css"},
-    {0, true, false, "<span class=\"b\">x", "html-nesting"},
-    {0, true, false, "<td><span class=\"b\">x</td>", "html-nesting"},
-    {0, true, false, "<!-- x", "html-tag"},
-    {0, true, false, "<span class=\"b>x</span>", "html-tag"},
-    {0, true, false, "a\x1b[2mb", "html-control"},
-    {5, true, false, "<a href=\"javascript:alert(1)\">link</a>", "md-script-url"},
-    {5, true, false, "<img src=x onerror=alert(1)>", "md-element"},
-    {4, true, true, "{\\rtf1 \\b x\\par}\n", ""},
-    {4, true, true, "{\\rtf1 a}}", "rtf-brace"},
-    {4, true, true, "{\\rtf1 a}b}", "rtf-brace"},
-    {4, true, true, "{\\rtf1 {a}", "rtf-brace"},
-    {4, true, false, "\\abc x", "rtf-word"},
-    {4, true, false, "\\'4g", "rtf-escape"},
-    {4, true, false, "a\x01", "rtf-control"},
-    {4, true, false, "\xc3\xa9", "rtf-8bit"},
-    {2, true, false, "\\trovixpar\n{\\bfseries{}x}", ""},
-    {2, true, false, "50% off", "latex-comment"},
-    {2, true, false, "\\input{/etc/passwd}", "latex-command"},
-    {2, true, false, "{\\bfseries{}x", "latex-brace"},
-    {2, true, false, "a_b", "latex-special"},
-    {2, true, false, "^^5cinput", "latex-special"},
-    {2, true, false, "\\trovixcomment{MM_ANISOTROPIC {\\input} x}\n", ""},
-    {2, true, false, "\\trovixcomment{50% off}\n", "latex-comment"},
-    {2, true, false, "\\trovixcomment{a}_", "latex-special"},
-    {0, true, false, "a\r\nb", ""},
-    {1, true, false, "plain text\twith a tab\n", ""},
-    {1, true, false, "a\x1b[31mb", "text-control"},
-    {1, true, false, "a\xc2\x9b" "31mb", "text-control"},
-    {1, true, false, "a\xffz", "text-utf8"},
-    {3, true, false, "\x1b[1mbold\x1b[22m\n", ""},
-    {3, true, false, "\x1b]0;title\x07", "vt-escape"},
-    {3, true, false, "\x1b[31m", "vt-escape"},
-    {3, true, false, "a\xe2\x80\xae" "b", "vt-bidi"},
+    {HTML, true, false, "<span class=\"b\">x</span><br>\n", ""},
+    {HTML, true, false, "<a class=\"link\" href=\"http://a/\" aria-label=\"link\"></a>", ""},
+    {HTML, true, false, "<span style=\"font-family:Times New Roman\">x</span>", ""},
+    {HTML, true, false, "<script>alert(1)</script>", "html-element"},
+    {HTML, true, false, "<meta name=\"author\" content=\"x\" onmouseover autofocus\">", "html-event"},
+    {HTML, true, false, "<meta name=\"author\" content=\"x\" autofocus\">", "html-attribute"},
+    {HTML, true, false, "<a class=\"link\" class=\"x\" href=\"y\"></a>", "html-attribute"},
+    {HTML, true, false, "<a class=\"link\" href=\" java\tscript:alert(1)\"></a>", "html-script-url"},
+    {HTML, true, false, "<a class=\"link\" href=\"&#106;avascript:alert(1)\"></a>", "html-script-url"},
+    {HTML, true, false, "<a class=\"link\" href=\"data:text/html,x\"></a>", "html-script-url"},
+    {HTML, true, false, "<span style=\"font-family:a;background:url(x)\">x</span>", "html-css"},
+    {HTML, true, false, "<span style=\"font-family:Arial (Arabic)\">x</span>", ""},
+    {HTML, true, false, "<span style=\"background:red\">x</span>", "html-css"},
+    {HTML, true, false, "<span class=\"b\">x", "html-nesting"},
+    {HTML, true, false, "<td><span class=\"b\">x</td>", "html-nesting"},
+    {HTML, true, false, "<!-- x", "html-tag"},
+    {HTML, true, false, "<span class=\"b>x</span>", "html-tag"},
+    {HTML, true, false, "a\x1b[2mb", "html-control"},
+    {MD, true, false, "<a href=\"javascript:alert(1)\">link</a>", "md-script-url"},
+    {MD, true, false, "<img src=x onerror=alert(1)>", "md-element"},
+    {RTF, true, true, "{\\rtf1 \\b x\\par}\n", ""},
+    {RTF, true, true, "{\\rtf1 a}}", "rtf-brace"},
+    {RTF, true, true, "{\\rtf1 a}b}", "rtf-brace"},
+    {RTF, true, true, "{\\rtf1 {a}", "rtf-brace"},
+    {RTF, false, true, "{\\rtf1 {a", ""},  // a fatal error ended it there
+    {RTF, true, false, "\\abc x", "rtf-word"},
+    {RTF, true, false, "\\'4g", "rtf-escape"},
+    {RTF, true, false, "a\x01", "rtf-control"},
+    {RTF, true, false, "\xc3\xa9", "rtf-8bit"},
+    {LATEX, true, false, "\\trovixpar\n{\\bfseries{}x}", ""},
+    {LATEX, true, false, "50% off", "latex-comment"},
+    {LATEX, true, false, "\\input{/etc/passwd}", "latex-command"},
+    {LATEX, true, false, "{\\bfseries{}x", "latex-brace"},
+    {LATEX, true, false, "a_b", "latex-special"},
+    {LATEX, true, false, "^^5cinput", "latex-special"},
+    {LATEX, true, false, "\\trovixcomment{MM_ANISOTROPIC {\\input} x}\n", ""},
+    {LATEX, true, false, "\\trovixcomment{50% off}\n", "latex-comment"},
+    {LATEX, true, false, "\\trovixcomment{a}_", "latex-special"},
+    {HTML, true, false, "a\r\nb", ""},
+    {TEXT, true, false, "plain text\twith a tab\n", ""},
+    {TEXT, true, false, "a\x1b[31mb", "text-control"},
+    {TEXT, true, false, "a\xc2\x9b" "31mb", "text-control"},
+    {TEXT, true, false, "a\xffz", "text-utf8"},
+    {VT, true, false, "\x1b[1mbold\x1b[22m\n", ""},
+    {VT, true, false, "\x1b]0;title\x07", "vt-escape"},
+    {VT, true, false, "\x1b[31m", "vt-escape"},
+    {VT, true, false, "a\xe2\x80\xae" "b", "vt-bidi"},
 };
 
 void self_test()

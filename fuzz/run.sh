@@ -6,13 +6,13 @@
 # FUZZER is the path of a fuzz target, or its short name: "convert" or
 # "grammar" (build-fuzz/fuzz/fuzz_NAME; TROVIX_FUZZ_BUILD moves build-fuzz).
 #
-# fuzz_convert: the seed corpus is put together afresh in the work
-# directory: the small documents of fuzz/seeds/ and the RTF files of the
-# shared document corpus (TROVIX_CORPUS_DIR, default ../shared/corpus beside
-# the checkout), which are copied at run time and never committed.
-# fuzz_grammar: its inputs are the grammar's choices, so its seeds are only
-# the documents of fuzz/seeds/ (each replayed as itself under every
-# combination of the options); the rest it builds.
+# The seed corpus is put together afresh in the work directory: the small
+# documents of fuzz/seeds/ and the reproducers of fuzz/grammar-found/, and
+# for fuzz_convert the RTF files of the shared document corpus
+# (TROVIX_CORPUS_DIR, default ../shared/corpus beside the checkout), which
+# are copied at run time and never committed.  fuzz_grammar's inputs are
+# the grammar's choices; it replays each seed document as itself under
+# every combination of the options, and builds the rest.
 #
 # Inputs the fuzzer finds are kept in the work directory's corpus/ between
 # runs.  The fuzzer runs in a scratch directory of its own, because
@@ -58,9 +58,10 @@ work="$(cd "$work" && pwd)"
 rm -rf "$work/seed" "$work/cwd"
 mkdir -p "$work/seed" "$work/corpus" "$work/artifacts" "$work/cwd"
 
-cp "$root"/fuzz/seeds/* "$work/seed/"
+cp "$root"/fuzz/seeds/* "$root"/fuzz/grammar-found/* "$work/seed/"
+hand="$(ls "$root"/fuzz/seeds "$root"/fuzz/grammar-found | grep -c '\.rtf$')"
 if [ "$name" = fuzz_grammar ]; then
-  echo "seed corpus: $(ls "$root"/fuzz/seeds | wc -l) hand-written documents"
+  echo "seed corpus: $hand hand-written documents"
 elif [ -d "$corpus_src" ]; then
   n=0
   while IFS= read -r -d '' f; do
@@ -68,7 +69,7 @@ elif [ -d "$corpus_src" ]; then
     cp "$f" "$work/seed/corpus-${rel//\//-}"
     n=$((n + 1))
   done < <(find "$corpus_src" -type f -name '*.rtf' -print0)
-  echo "seed corpus: $(ls "$root"/fuzz/seeds | wc -l) hand-written documents, $n from $corpus_src"
+  echo "seed corpus: $hand hand-written documents, $n from $corpus_src"
 else
   echo "seed corpus: hand-written documents only ($corpus_src not found)"
 fi

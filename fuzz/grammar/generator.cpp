@@ -125,7 +125,8 @@ const char *const destinations[] = {"bkmkstart", "generator", "xmlnstbl", "theme
                                     "trovixcomment", "shpinst", "listtable", "pn", "ud",
                                     "keywords", "title", "company", "pict", "info", "fonttbl"};
 
-const char *const deep_runs[] = {"21", "50", "200", "999", "1000", "1001", "1100"};
+// Around the walker's depth limit of 1000.
+const int deep_runs[] = {21, 50, 200, 999, 1000, 1001, 1100};
 
 constexpr int max_depth = 20;
 
@@ -612,7 +613,7 @@ void Generator::deep(int depth)
 {
     if (depth >= max_depth && !ch_.chance(4))
         return;
-    int n = std::stoi(ch_.one_of(deep_runs));
+    int n = ch_.one_of(deep_runs);
     const char *open = ch_.one_of({"{", "{\\b ", "{\\i ", "{\\ul ", "{\\fs20 ", "{\\*\\zz ", "{\\super "});
     for (int i = 0; i < n; i++)
         put(open);
