@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <strings.h>
@@ -49,10 +51,10 @@ void restore(Conversion &c, const Redirect &r)
 }
 
 // A length in twips as points: 720 is "36", 283 is "14.15".
-std::string points(int twips)
+std::string points(long twips)
 {
     char buf[32];
-    snprintf(buf, sizeof buf, "%.2f", twips / 20.0);
+    snprintf(buf, sizeof buf, "%.2f", static_cast<double>(twips) / 20.0);
     std::string s = buf;
     while (s.back() == '0')
         s.pop_back();
@@ -66,28 +68,28 @@ std::string number(long n)
     return std::to_string(n);
 }
 
-// The text of a tag with one argument (nothing for an absent tag).
-std::string tag_text(Conversion &c, TagField f, const std::string &arg)
+// A share of a whole, as "0.25".
+std::string fraction(long part, long whole)
 {
-    std::string text;
-    const char *a = arg.c_str();
-    write_tag_into(text, c.p, c.diag, f, 1, &a);
-    return text;
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.3f", whole > 0 ? static_cast<double>(part) / whole : 0.0);
+    return buf;
 }
 
-std::string tag_text(Conversion &c, TagField f)
+// The text of a block tag with its arguments (nothing for an absent tag).
+std::string text(Conversion &c, TagField f, std::initializer_list<std::string_view> args = {})
 {
-    std::string text;
-    write_tag_into(text, c.p, c.diag, f);
-    return text;
+    std::string s;
+    write_block_tag_into(s, c.p, c.diag, f, args);
+    return s;
 }
 
-void tag_args(Conversion &c, TagField f, std::initializer_list<std::string> args)
+void put(Conversion &c, TagField f, std::initializer_list<std::string_view> args = {})
 {
-    std::vector<const char *> a;
-    for (const std::string &s : args)
-        a.push_back(s.c_str());
-    write_tag(c.out, c.p, c.diag, f, static_cast<int>(a.size()), a.data());
+    if (c.p.*f == nullptr)
+        return;
+    std::string s = text(c, f, args);
+    c.out.write(s.data(), s.size());
 }
 
 Flow &flow(Conversion &c)
@@ -96,18 +98,36 @@ Flow &flow(Conversion &c)
     return b.tables.empty() ? b.body : b.tables.back()->cell_flow;
 }
 
-// Within a cell of a personality that joins a cell's paragraphs (on one
-// line for Markdown), paragraphs have no tags of their own.
-bool joined_cell(Conversion &c)
+bool in_cell(const Conversion &c)
 {
-    return !c.blocks.tables.empty() && c.p.cell_paragraph_separator != nullptr;
+    return !c.blocks.tables.empty();
 }
 
-int table_depth(const ParaProps &p)
+// Within a cell of a personality that joins a cell's paragraphs, paragraphs
+// have no tags of their own.
+bool joined_cell(const Conversion &c)
 {
+    return c.blocks.joined_cells && in_cell(c);
+}
+
+// The most tables a paragraph sits in: deeper nesting is written as the
+// innermost one allowed (a writer nests tables a few levels deep at most).
+const int max_table_depth = 64;
+
+int table_depth(const Conversion &c, const ParaProps &p)
+{
+    int depth = p.intbl ? 1 : 0;
     if (p.itap >= 0)
-        return p.intbl ? std::max(p.itap, 1) : p.itap;
-    return p.intbl ? 1 : 0;
+        depth = p.intbl ? std::max(p.itap, 1) : p.itap;
+    return std::min(depth, c.blocks.joined_cells ? 1 : max_table_depth);
+}
+
+// A block of a flow after another one: the personality's separator first.
+void separate(Conversion &c, Flow &f)
+{
+    if (f.had_block)
+        put(c, &P::block_separator);
+    f.had_block = true;
 }
 
 // ---- attributes -------------------------------------------------------------
@@ -130,6 +150,11 @@ void unexpress(Conversion &c)
 
 // ---- headings and list items --------------------------------------------------
 
+bool has_name(const std::string &name, const char *wanted)
+{
+    return strcasecmp(name.c_str(), wanted) == 0;
+}
+
 // "heading 1" to "heading 9", in any case.
 int heading_of_name(const std::string &name)
 {
@@ -139,17 +164,23 @@ int heading_of_name(const std::string &name)
     return 0;
 }
 
+const StyleDef *style_of(Conversion &c, const ParaProps &p)
+{
+    auto it = c.blocks.styles.find(p.style);
+    return it == c.blocks.styles.end() ? nullptr : &it->second;
+}
+
 int heading_level(Conversion &c, const ParaProps &p)
 {
     if (p.outline >= 0 && p.outline <= 8)
         return p.outline + 1;
-    auto it = c.blocks.styles.find(p.style);
-    if (it == c.blocks.styles.end())
+    const StyleDef *s = style_of(c, p);
+    if (s == nullptr)
         return 0;
-    if (int level = heading_of_name(it->second.name))
+    if (int level = heading_of_name(s->name))
         return level;
-    if (it->second.outline >= 0 && it->second.outline <= 8)
-        return it->second.outline + 1;
+    if (s->outline >= 0 && s->outline <= 8)
+        return s->outline + 1;
     return 0;
 }
 
@@ -184,9 +215,10 @@ bool list_item(Conversion &c, const ParaProps &p, Item &item)
     return false;
 }
 
+// The indentation of a list (or item) at nesting `depth` (1 outermost).
 std::string indent(Conversion &c, size_t depth)
 {
-    std::string one = tag_text(c, &P::list_indent);
+    std::string one = text(c, &P::list_indent);
     std::string s;
     for (size_t i = 1; i < depth; i++)
         s += one;
@@ -197,7 +229,7 @@ void close_item(Conversion &c, OpenList &l)
 {
     if (!l.item_open)
         return;
-    tag(c, l.numbered ? &P::number_item_end : &P::bullet_item_end);
+    put(c, l.numbered ? &P::number_item_end : &P::bullet_item_end);
     l.item_open = false;
 }
 
@@ -206,10 +238,11 @@ void close_list(Conversion &c, Flow &f)
     OpenList &l = f.lists.back();
     close_item(c, l);
     std::string in = indent(c, f.lists.size());
-    if (l.numbered)
-        tag1(c, &P::number_list_end, in.c_str());
-    else
-        tag1(c, &P::bullet_list_end, in.c_str());
+    std::string level = number(static_cast<long>(f.lists.size()) - 1);
+    put(c, l.numbered ? &P::number_list_end : &P::bullet_list_end, {in, level});
+    // Old-style numbering starts again in the next list.
+    if (l.ls < 0)
+        c.blocks.numbers.erase(std::make_pair(l.ls, l.level));
     f.lists.pop_back();
 }
 
@@ -233,30 +266,49 @@ int next_number(Conversion &c, const Item &item)
     return n;
 }
 
-void open_item(Conversion &c, const Item &item)
+// The marker of an item where the personality writes it: the writer's own
+// (\listtext), else the number or a bullet.
+std::string marker(Conversion &c, const Item &item, int n)
+{
+    if (!c.blocks.label.empty())
+        return c.blocks.label;
+    if (item.numbered)
+        return number(n) + ".";
+    std::string bullet = text(c, &P::chars_bullet);
+    return bullet.empty() ? "*" : bullet;
+}
+
+void open_item(Conversion &c, Item item, const std::string &props)
 {
     Flow &f = flow(c);
+    int n = next_number(c, item);
+    // Lists nest in the output no deeper than the personality can take.
+    item.level = std::min(item.level, c.blocks.list_depth_limit - 1);
     while (!f.lists.empty() &&
            (f.lists.back().level > item.level ||
             (f.lists.back().level == item.level &&
              (f.lists.back().ls != item.ls || f.lists.back().numbered != item.numbered))))
         close_list(c, f);
-    int n = next_number(c, item);
+    if (f.lists.empty())
+        separate(c, f);
     if (f.lists.empty() || f.lists.back().level < item.level) {
         // A list of its own, inside the open item of the list around it.
         f.lists.push_back(OpenList{item.numbered, item.level, item.ls});
         std::string in = indent(c, f.lists.size());
+        std::string level = number(static_cast<long>(f.lists.size()) - 1);
         if (item.numbered)
-            tag_args(c, &P::number_list_begin, {number(n), in});
+            put(c, &P::number_list_begin, {number(n), in, level});
         else
-            tag1(c, &P::bullet_list_begin, in.c_str());
+            put(c, &P::bullet_list_begin, {in, level});
     } else {
         close_item(c, f.lists.back());
     }
     std::string in = indent(c, f.lists.size());
-    tag_args(c, item.numbered ? &P::number_item_begin : &P::bullet_item_begin, {in, number(n)});
-    if (!c.blocks.label.empty())
-        tag1(c, &P::item_label, c.blocks.label.c_str());
+    std::string level = number(static_cast<long>(f.lists.size()) - 1);
+    put(c, item.numbered ? &P::number_item_begin : &P::bullet_item_begin,
+        {in, number(n), level, props});
+    if (c.p.item_label)
+        put(c, &P::item_label, {marker(c, item, n)});
     f.lists.back().item_open = true;
 }
 
@@ -266,7 +318,7 @@ std::string properties(Conversion &c, const ParaProps &p)
 {
     static const TagField aligns[] = {&P::para_align_left, &P::para_align_right,
                                       &P::para_align_center, &P::para_align_justify};
-    std::string s = tag_text(c, aligns[std::clamp(p.align, 0, 3)]);
+    std::string s = text(c, aligns[std::clamp(p.align, 0, 3)]);
     struct {
         int value;
         TagField f;
@@ -274,10 +326,10 @@ std::string properties(Conversion &c, const ParaProps &p)
                    {p.first, &P::para_indent_first}, {p.before, &P::para_space_before},
                    {p.after, &P::para_space_after}};
     for (auto &l : lengths)
-        if (l.value != 0)
-            s += tag_text(c, l.f, points(l.value));
+        if (l.value != 0 && c.p.*l.f)
+            s += text(c, l.f, {points(l.value), number(l.value)});
     if (!s.empty() && c.p.para_properties)
-        s = tag_text(c, &P::para_properties, s);
+        s = text(c, &P::para_properties, {s});
     return s;
 }
 
@@ -291,6 +343,18 @@ TagField heading_tag(int level, bool begin)
     return begin ? begins[i] : ends[i];
 }
 
+void open_heading(Conversion &c, int level, const std::string &props)
+{
+    BlockState &b = c.blocks;
+    b.kind = ParaKind::Heading;
+    b.heading_level = std::min(level, 6);  // as deep as formats go
+    TagField own = heading_tag(level, true);
+    if (c.p.*own)
+        put(c, own, {props});
+    else
+        put(c, &P::heading_begin, {number(b.heading_level), props});
+}
+
 void open_table_cell(Conversion &c, OpenTable &t);
 void close_table(Conversion &c);
 
@@ -299,6 +363,8 @@ void close_table(Conversion &c);
 void adjust_tables(Conversion &c, int depth)
 {
     BlockState &b = c.blocks;
+    if (depth > 0)
+        starting_body(c);  // a table is body, even one without text
     while (static_cast<int>(b.tables.size()) > depth)
         close_table(c);
     while (static_cast<int>(b.tables.size()) < depth) {
@@ -314,12 +380,29 @@ void adjust_tables(Conversion &c, int depth)
         open_table_cell(c, *b.tables.back());
 }
 
+// The paragraph in a joined cell: the separator from the one before.
+void open_joined(Conversion &c, std::string &label)
+{
+    BlockState &b = c.blocks;
+    Flow &f = flow(c);
+    if (f.had_block)
+        put(c, &P::cell_paragraph_separator);
+    f.had_block = true;
+    b.kind = ParaKind::Paragraph;
+    label.swap(b.label);  // the writer's marker stays as text
+}
+
 void open_paragraph(Conversion &c, bool empty)
 {
     BlockState &b = c.blocks;
     starting_body(c);
     const ParaProps p = b.props.back();
-    adjust_tables(c, table_depth(p));
+    adjust_tables(c, table_depth(c, p));
+    if (in_cell(c)) {
+        const StyleDef *s = style_of(c, p);
+        if (s && has_name(s->name, "Table Heading"))
+            b.tables.back()->row.heading_style = true;
+    }
     Flow &f = flow(c);
     Item item;
     // A heading is one even where its style numbers it as a list (outline
@@ -327,38 +410,29 @@ void open_paragraph(Conversion &c, bool empty)
     int level = heading_level(c, p);
     std::string label;
     if (joined_cell(c)) {
-        if (f.had_paragraph)
-            tag(c, &P::cell_paragraph_separator);
-        b.kind = ParaKind::Paragraph;
-        label.swap(b.label);
+        if (empty)
+            return;  // nothing to join
+        open_joined(c, label);
     } else if (level == 0 && list_item(c, p, item)) {
-        open_item(c, item);
+        open_item(c, item, properties(c, p));
         b.kind = ParaKind::Item;
     } else {
         close_lists(c, f);
+        separate(c, f);
         label.swap(b.label);
         std::string props = properties(c, p);
         if (level > 0) {
-            b.kind = ParaKind::Heading;
-            b.heading_level = level;
-            TagField own = heading_tag(level, true);
-            if (c.p.*own)
-                tag1(c, own, props.c_str());
-            else
-                tag_args(c, &P::heading_begin, {number(level), props});
+            open_heading(c, level, props);
         } else if (empty && c.p.empty_paragraph) {
-            tag(c, &P::empty_paragraph);
-            b.kind = ParaKind::Paragraph;
+            put(c, &P::empty_paragraph);
             b.label.clear();
-            f.had_paragraph = true;
             return;  // written whole
         } else {
             b.kind = ParaKind::Paragraph;
-            tag1(c, &P::para_begin, props.c_str());
+            put(c, &P::para_begin, {props});
         }
     }
     b.label.clear();
-    f.had_paragraph = true;
     b.para_open = true;
     express(c);
     if (!label.empty()) {
@@ -378,16 +452,17 @@ void close_paragraph(Conversion &c)
     if (joined_cell(c))
         return;
     switch (b.kind) {
-    case ParaKind::Paragraph: tag(c, &P::para_end); break;
+    case ParaKind::Paragraph: put(c, &P::para_end); break;
     case ParaKind::Heading: {
         TagField own = heading_tag(b.heading_level, false);
         if (c.p.*own)
-            tag(c, own);
+            put(c, own);
         else
-            tag1(c, &P::heading_end, number(b.heading_level).c_str());
+            put(c, &P::heading_end, {number(b.heading_level)});
         break;
     }
-    case ParaKind::Item: break;  // the item closes with the next one, or its list
+    // The item itself closes with the next one, or its list.
+    case ParaKind::Item: put(c, &P::item_paragraph_end); break;
     }
 }
 
@@ -423,15 +498,17 @@ void close_row(Conversion &c, OpenTable &t, int depth)
     t.row = TableRow{};
 }
 
-// A cell as it is written.
+// A cell as it is written: its columns, its spans.
 struct Out {
     const std::string *content;
+    size_t first = 0;  // its first column
     int colspan = 1, rowspan = 1;
     bool covered = false;
     bool header = false;
 };
 
-// The columns: every cell boundary of every row, in order.
+// The columns: the right edge of each, from every cell boundary of every
+// row, in order.
 std::vector<int> grid(const OpenTable &t)
 {
     std::set<int> bounds;
@@ -441,100 +518,165 @@ std::vector<int> grid(const OpenTable &t)
     return std::vector<int>(bounds.begin(), bounds.end());
 }
 
-std::vector<std::vector<Out>> layout(const OpenTable &t, size_t &columns)
+std::vector<std::vector<Out>> layout(const OpenTable &t, const std::vector<int> &g,
+                                     size_t &columns)
 {
-    std::vector<int> g = grid(t);
     std::vector<std::vector<Out>> rows;
     // For each column where a vertical merge began: its row and cell.
     std::vector<std::pair<int, int>> owner(g.size() + 1, {-1, -1});
     columns = g.size();
     for (const TableRow &r : t.rows) {
         std::vector<Out> out;
-        int left = -1;
+        int left = std::numeric_limits<int>::min();
+        size_t column = 0;
         for (size_t i = 0; i < r.cells.size(); i++) {
             Out o{&r.cells[i].content};
-            o.header = r.def.header;
+            o.header = r.def.header || r.heading_style;
+            o.first = column;
             const CellDef *d = i < r.def.cells.size() ? &r.def.cells[i] : nullptr;
-            size_t first = 0;
             if (d && !g.empty()) {
                 auto lo = std::upper_bound(g.begin(), g.end(), left);
                 auto hi = std::upper_bound(g.begin(), g.end(), d->right);
-                first = static_cast<size_t>(lo - g.begin());
+                o.first = static_cast<size_t>(lo - g.begin());
                 o.colspan = std::max(1, static_cast<int>(hi - lo));
-                left = d->right;
+                left = std::max(left, d->right);
             }
             if (d && d->hmerge && !out.empty()) {
                 out.back().colspan += o.colspan;  // merged into the cell before
+                column = o.first + static_cast<size_t>(o.colspan);
                 continue;
             }
-            if (d && first < owner.size()) {
-                if (d->vmerge && owner[first].first >= 0) {
-                    auto [row, cell] = owner[first];
+            column = o.first + static_cast<size_t>(o.colspan);
+            if (d && o.first < owner.size()) {
+                if (d->vmerge && owner[o.first].first >= 0) {
+                    auto [row, cell] = owner[o.first];
                     rows[static_cast<size_t>(row)][static_cast<size_t>(cell)].rowspan++;
                     o.covered = true;
                 } else {
-                    owner[first] = d->vmerge_first ? std::make_pair(static_cast<int>(rows.size()),
-                                                                    static_cast<int>(out.size()))
-                                                   : std::make_pair(-1, -1);
+                    owner[o.first] = d->vmerge_first
+                                         ? std::make_pair(static_cast<int>(rows.size()),
+                                                          static_cast<int>(out.size()))
+                                         : std::make_pair(-1, -1);
                 }
             }
             out.push_back(o);
         }
-        size_t written = 0;
-        for (const Out &o : out)
-            written += static_cast<size_t>(o.colspan);
-        columns = std::max(columns, written);
+        columns = std::max(columns, column);
         rows.push_back(std::move(out));
     }
     return rows;
 }
 
-void write_cell(Conversion &c, const Out &o)
+// The width of each column in twips: from the grid, or shared equally
+// where the rows give no boundaries.
+std::vector<long> widths(const std::vector<int> &g, size_t columns)
+{
+    std::vector<long> w(columns, 0);
+    long left = 0;
+    for (size_t i = 0; i < columns && i < g.size(); i++) {
+        w[i] = std::max(0L, static_cast<long>(g[i]) - left);
+        left = std::max(left, static_cast<long>(g[i]));
+    }
+    for (size_t i = g.size(); i < columns; i++)
+        w[i] = 9360 / static_cast<long>(columns);
+    return w;
+}
+
+struct Shape {
+    std::vector<long> widths;
+    long total = 0;
+    long right_of(size_t first, int span) const
+    {
+        long right = 0;
+        for (size_t i = 0; i < first + static_cast<size_t>(span) && i < widths.size(); i++)
+            right += widths[i];
+        return right;
+    }
+    long width_of(size_t first, int span) const
+    {
+        return right_of(first, span) - right_of(first, 0);
+    }
+};
+
+void write_cell(Conversion &c, const Shape &shape, const Out &o)
 {
     std::string spans;
     if (o.colspan > 1)
-        spans += tag_text(c, &P::cell_span_columns, number(o.colspan));
+        spans += text(c, &P::cell_span_columns,
+                      {number(o.colspan), fraction(shape.width_of(o.first, o.colspan), shape.total)});
     if (o.rowspan > 1)
-        spans += tag_text(c, &P::cell_span_rows, number(o.rowspan));
+        spans += text(c, &P::cell_span_rows, {number(o.rowspan)});
     bool header = o.header && c.p.table_header_cell_begin;
-    tag1(c, header ? &P::table_header_cell_begin : &P::table_cell_begin, spans.c_str());
+    put(c, header ? &P::table_header_cell_begin : &P::table_cell_begin, {spans});
     c.out.write(o.content->data(), o.content->size());
     if (o.colspan > 1)
-        tag(c, &P::cell_span_columns_end);
-    tag(c, header ? &P::table_header_cell_end : &P::table_cell_end);
+        put(c, &P::cell_span_columns_end);
+    put(c, header ? &P::table_header_cell_end : &P::table_cell_end);
+    for (int i = 1; i < o.colspan; i++)
+        put(c, &P::table_spanned_column);
+}
+
+// The definition of a row: each cell's right edge and vertical merge.
+std::string row_definition(Conversion &c, const Shape &shape, const std::vector<Out> &row)
+{
+    if (c.p.table_cell_definition == nullptr)
+        return "";
+    std::string defs;
+    for (const Out &o : row) {
+        std::string merge = o.covered       ? text(c, &P::cell_merge_covered)
+                            : o.rowspan > 1 ? text(c, &P::cell_merge_first)
+                                            : "";
+        defs += text(c, &P::table_cell_definition,
+                     {merge, number(shape.right_of(o.first, o.colspan))});
+    }
+    return defs;
+}
+
+void write_row(Conversion &c, const Shape &shape, const std::vector<Out> &row, bool first)
+{
+    put(c, &P::table_row_begin, {row_definition(c, shape, row)});
+    size_t written = 0, columns = 0;
+    for (const Out &o : row) {
+        if (o.covered && !c.p.table_covered_cell)
+            continue;
+        if (written++ > 0)
+            put(c, &P::table_cell_separator);
+        if (o.covered) {
+            put(c, &P::table_covered_cell);
+            for (int i = 1; i < o.colspan; i++)
+                put(c, &P::table_spanned_column);
+        } else {
+            write_cell(c, shape, o);
+        }
+        columns += c.p.table_spanned_column ? static_cast<size_t>(o.colspan) : 1;
+    }
+    put(c, &P::table_row_end);
+    if (first && c.p.table_delimiter_begin) {
+        put(c, &P::table_delimiter_begin);
+        for (size_t i = 0; i < columns; i++)
+            put(c, &P::table_delimiter_cell);
+        put(c, &P::table_delimiter_end);
+    }
 }
 
 void write_table(Conversion &c, const OpenTable &t)
 {
+    std::vector<int> g = grid(t);
     size_t columns = 0;
-    std::vector<std::vector<Out>> rows = layout(t, columns);
+    std::vector<std::vector<Out>> rows = layout(t, g, columns);
+    Shape shape;
+    shape.widths = widths(g, columns);
+    for (long w : shape.widths)
+        shape.total += w;
     std::string spec;
-    std::string column = tag_text(c, &P::table_column);
-    for (size_t i = 0; i < columns; i++)
-        spec += column;
-    tag1(c, &P::table_begin, spec.c_str());
-    for (size_t r = 0; r < rows.size(); r++) {
-        tag(c, &P::table_row_begin);
-        size_t written = 0;
-        for (const Out &o : rows[r]) {
-            if (o.covered && !c.p.table_covered_cell)
-                continue;
-            if (written++ > 0)
-                tag(c, &P::table_cell_separator);
-            if (o.covered)
-                tag(c, &P::table_covered_cell);
-            else
-                write_cell(c, o);
-        }
-        tag(c, &P::table_row_end);
-        if (r == 0 && c.p.table_delimiter_begin) {
-            tag(c, &P::table_delimiter_begin);
-            for (size_t i = 0; i < written; i++)
-                tag(c, &P::table_delimiter_cell);
-            tag(c, &P::table_delimiter_end);
-        }
-    }
-    tag(c, &P::table_end);
+    if (c.p.table_column)
+        for (long w : shape.widths)
+            spec += text(c, &P::table_column, {fraction(w, shape.total), points(w), number(w)});
+    separate(c, flow(c));
+    put(c, &P::table_begin, {spec});
+    for (size_t r = 0; r < rows.size(); r++)
+        write_row(c, shape, rows[r], r == 0);
+    put(c, &P::table_end);
 }
 
 // The innermost table ends: it is written where it stands, into the cell
@@ -548,7 +690,6 @@ void close_table(Conversion &c)
     b.tables.pop_back();
     if (!t->rows.empty())
         write_table(c, *t);
-    flow(c).had_paragraph = true;
 }
 
 }  // namespace
@@ -559,16 +700,29 @@ bool personality_has_blocks(const Personality &p)
            p.bullet_list_begin || p.number_list_begin || p.bullet_item_begin || p.number_item_begin;
 }
 
+void blocks_start(Conversion &c)
+{
+    BlockState &b = c.blocks;
+    b.on = personality_has_blocks(c.p);
+    b.joined_cells = c.p.cell_paragraph_separator != nullptr;
+    if (c.p.list_depth_limit)
+        b.list_depth_limit = std::clamp(atoi(c.p.list_depth_limit), 1, 9);
+    b.props.assign(1, ParaProps{});
+}
+
 ParaProps &para_props(Conversion &c)
 {
     return c.blocks.props.back();
 }
 
+bool blocks_in_cell(const Conversion &c)
+{
+    return c.blocks.on && in_cell(c);
+}
+
 void blocks_group_begin(Conversion &c)
 {
     BlockState &b = c.blocks;
-    if (b.props.empty())
-        b.props.emplace_back();
     b.props.push_back(b.props.back());
 }
 
@@ -593,7 +747,7 @@ void blocks_content(Conversion &c)
 void blocks_par(Conversion &c)
 {
     BlockState &b = c.blocks;
-    if (b.capturing_label)
+    if (b.capturing_label || c.decode.writing_header_text)
         return;
     if (!b.para_open)
         open_paragraph(c, true);
@@ -613,8 +767,10 @@ void blocks_align(Conversion &c, int align)
 void blocks_cell(Conversion &c, bool nested)
 {
     BlockState &b = c.blocks;
-    int depth = nested ? std::max(2, table_depth(b.props.back())) : 1;
     close_paragraph(c);
+    if (nested && b.joined_cells)
+        return;  // an inner cell ends a paragraph of the outer one
+    int depth = nested ? std::max(2, table_depth(c, b.props.back())) : 1;
     adjust_tables(c, depth);
     close_table_cell(c, *b.tables[static_cast<size_t>(depth) - 1]);
 }
@@ -622,6 +778,10 @@ void blocks_cell(Conversion &c, bool nested)
 void blocks_row(Conversion &c, bool nested)
 {
     BlockState &b = c.blocks;
+    if (nested && b.joined_cells) {
+        close_paragraph(c);
+        return;
+    }
     int depth = nested ? std::max(2, static_cast<int>(b.tables.size())) : 1;
     if (static_cast<int>(b.tables.size()) < depth)
         return;  // no cell of such a table: nothing ends

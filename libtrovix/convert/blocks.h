@@ -70,6 +70,7 @@ struct TableCell {
 struct TableRow {
     std::vector<TableCell> cells;
     RowDef def;
+    bool heading_style = false;  // a paragraph of it has style "Table Heading"
 };
 
 // A list open in a flow (the body or a cell): its kind and level, whether
@@ -84,7 +85,7 @@ struct OpenList {
 // A container of blocks: the body, or a table cell.
 struct Flow {
     std::vector<OpenList> lists;
-    bool had_paragraph = false;  // in a cell: a paragraph was written already
+    bool had_block = false;  // a block was written in it already
 };
 
 // An open table: its finished rows, the row and cell being filled, and the
@@ -103,6 +104,11 @@ enum class ParaKind { Paragraph, Heading, Item };
 
 struct BlockState {
     bool on = false;
+    // A personality that writes a cell on one line (Markdown, text, rtf)
+    // joins the paragraphs of a cell, and writes nested tables' cells as
+    // paragraphs of the cell around them.
+    bool joined_cells = false;
+    int list_depth_limit = 9;
     // The paragraph being written, and what it is.
     bool para_open = false;
     ParaKind kind = ParaKind::Paragraph;
@@ -136,6 +142,11 @@ struct BlockState {
 
 // Whether the personality has block tags (and the layer is on).
 bool personality_has_blocks(const struct Personality &p);
+
+// Set up for a conversion with the personality.
+void blocks_start(Conversion &c);
+// Whether the output goes into a table cell of the block layer.
+bool blocks_in_cell(const Conversion &c);
 
 // The walker's events.
 void blocks_group_begin(Conversion &c);

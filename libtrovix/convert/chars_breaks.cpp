@@ -40,6 +40,9 @@ Next write_break(Conversion &c, TagField f)
         } else {
             starting_body(c);
             blocks_content(c);
+            // A cell written on one line breaks its lines its own way.
+            if (f == &Personality::line_break && c.p.cell_line_break && blocks_in_cell(c))
+                f = &Personality::cell_line_break;
             tag(c, f);
         }
         c.walk.total_chars_this_line = 0;

@@ -39,8 +39,7 @@ Conversion::Conversion(const Personality &personality, const Options &options,
         }
     }
     // A personality with block tags converts through the block layer.
-    blocks.on = personality_has_blocks(p);
-    blocks.props.emplace_back();
+    blocks_start(*this);
 }
 
 Conversion::~Conversion()

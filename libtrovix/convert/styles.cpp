@@ -4,6 +4,7 @@
 // writer's list markers and the table row definitions.  Each of these words
 // means something only to the block layer; without it they are what they
 // always were (accepted, skipped, or unknown).
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -223,12 +224,15 @@ void set_para_value(Conversion &c, int which, const Invocation &w)
 {
     ParaProps &p = para_props(c);
     int v = w.has_param ? w.param : 0;
+    // Indents and spaces as long as a page can be wide (22 inches, Word's
+    // limit): a reader would choke on more.
+    int length = std::clamp(v, -31680, 31680);
     switch (which) {
-    case PARA_LEFT: p.left = v; break;
-    case PARA_RIGHT: p.right = v; break;
-    case PARA_FIRST: p.first = v; break;
-    case PARA_BEFORE: p.before = v; break;
-    case PARA_AFTER: p.after = v; break;
+    case PARA_LEFT: p.left = length; break;
+    case PARA_RIGHT: p.right = length; break;
+    case PARA_FIRST: p.first = length; break;
+    case PARA_BEFORE: p.before = length; break;
+    case PARA_AFTER: p.after = length; break;
     case PARA_OUTLINE: p.outline = v; break;
     case PARA_LS: p.ls = v; break;
     case PARA_ILVL: p.ilvl = v; break;

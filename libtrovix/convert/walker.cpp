@@ -366,6 +366,10 @@ void convert_tree(Conversion &c, Word root)
         end_table(c);
     report_dropped_pictures(c);
     if (!c.opt.inline_mode) {
+        // In blocks a document without text has an (empty) body too, so
+        // that its head is closed.
+        if (c.blocks.on)
+            starting_body(c);
         tag(c, &P::body_end);
         tag(c, &P::document_end);
     }

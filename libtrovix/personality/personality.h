@@ -163,6 +163,7 @@ namespace trovix {
     X(para_space_before, "para_space_before")                 \
     X(para_space_after, "para_space_after")                   \
     X(empty_paragraph, "empty_paragraph")                     \
+    X(block_separator, "block_separator")                     \
     X(heading_begin, "heading_begin")                         \
     X(heading_end, "heading_end")                             \
     X(heading1_begin, "heading1_begin")                       \
@@ -185,12 +186,18 @@ namespace trovix {
     X(bullet_item_end, "bullet_item_end")                     \
     X(number_item_begin, "number_item_begin")                 \
     X(number_item_end, "number_item_end")                     \
+    X(item_paragraph_end, "item_paragraph_end")               \
     X(item_label, "item_label")                               \
     X(list_indent, "list_indent")                             \
+    X(list_depth_limit, "list_depth_limit")                   \
+    X(table_cell_definition, "table_cell_definition")         \
+    X(cell_merge_first, "cell_merge_first")                   \
+    X(cell_merge_covered, "cell_merge_covered")               \
     X(table_header_cell_begin, "table_header_cell_begin")     \
     X(table_header_cell_end, "table_header_cell_end")         \
     X(table_cell_separator, "table_cell_separator")           \
     X(table_covered_cell, "table_covered_cell")               \
+    X(table_spanned_column, "table_spanned_column")           \
     X(cell_span_columns, "cell_span_columns")                 \
     X(cell_span_columns_end, "cell_span_columns_end")         \
     X(cell_span_rows, "cell_span_rows")                       \
@@ -198,7 +205,8 @@ namespace trovix {
     X(table_delimiter_begin, "table_delimiter_begin")         \
     X(table_delimiter_cell, "table_delimiter_cell")           \
     X(table_delimiter_end, "table_delimiter_end")             \
-    X(cell_paragraph_separator, "cell_paragraph_separator")
+    X(cell_paragraph_separator, "cell_paragraph_separator")   \
+    X(cell_line_break, "cell_line_break")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;
