@@ -349,6 +349,7 @@ const SelfTest self_tests[] = {
     {RTF, true, false, "\xc3\xa9", "rtf-8bit"},
     {LATEX, true, false, "\\trovixpar\n{\\bfseries{}x}", ""},
     {LATEX, true, false, "50% off", "latex-comment"},
+    {LATEX, true, false, "a long line%\nbroken", ""},
     {LATEX, true, false, "\\input{/etc/passwd}", "latex-command"},
     {LATEX, true, false, "{\\bfseries{}x", "latex-brace"},
     {LATEX, true, false, "a_b", "latex-special"},

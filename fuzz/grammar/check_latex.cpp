@@ -90,7 +90,9 @@ void check_latex(const LatexRules &rules, const std::string &out, const Outcome 
             if (depth < comment_depth)
                 comment_depth = 0;
         } else if (c == '%') {
-            r.add("comment", i, "a raw '%' makes the rest of the line a comment");
+            // "%\n" is how a long line is broken: the comment is empty.
+            if (i + 1 >= out.size() || out[i + 1] != '\n')
+                r.add("comment", i, "a raw '%' makes the rest of the line a comment");
         } else if (c < 0x20 && c != '\n' && c != '\t') {
             r.add("control", i, "raw control byte " + std::to_string(c));
         } else if (!in_comment && c != 0 && strchr(specials, c) &&
