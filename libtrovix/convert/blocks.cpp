@@ -407,7 +407,8 @@ void open_paragraph(Conversion &c, bool empty)
     Item item;
     // A heading is one even where its style numbers it as a list (outline
     // numbering); its number, if the writer gave one, stays its text.
-    int level = heading_level(c, p);
+    // An empty heading is vertical space, not a title: an empty paragraph.
+    int level = empty ? 0 : heading_level(c, p);
     std::string label;
     if (joined_cell(c)) {
         if (empty)
@@ -434,7 +435,8 @@ void open_paragraph(Conversion &c, bool empty)
     }
     b.label.clear();
     b.para_open = true;
-    express(c);
+    if (!empty)
+        express(c);
     if (!label.empty()) {
         c.out.puts(label.c_str());
         c.out.putc(' ');
