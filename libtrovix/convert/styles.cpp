@@ -116,11 +116,20 @@ void read_override(Conversion &c, Word g)
         const char *s = t.string(w);
         int v;
         if (s == nullptr) {
-            // {\lfolevel\listoverridestartat\levelstartatN}: one level each.
-            for (Word x = t.child(w); x != NO_WORD; x = t.next(x)) {
-                const char *xs = t.string(x);
-                if (xs && value_of(xs, "levelstartat", v) && level < 9)
+            // {\lfolevel\listoverridestartat\levelstartatN}, or with the
+            // level written out, {\lfolevel ...{\listlevel ...\levelstartatN}}:
+            // one level each.
+            auto take = [&](Word y) {
+                const char *ys = t.string(y);
+                if (ys && value_of(ys, "levelstartat", v) && level < 9)
                     o.start_at[level] = v;
+            };
+            for (Word x = t.child(w); x != NO_WORD; x = t.next(x)) {
+                if (!t.is_group(x))
+                    take(x);
+                else
+                    for (Word y = t.child(x); y != NO_WORD; y = t.next(y))
+                        take(y);
             }
             level++;
         } else if (value_of(s, "listid", v)) {
