@@ -435,13 +435,15 @@ void open_paragraph(Conversion &c, bool empty)
     }
     b.label.clear();
     b.para_open = true;
+    blocks_line_start(c);
     if (!empty)
         express(c);
     if (!label.empty()) {
-        c.out.puts(label.c_str());
-        c.out.putc(' ');
+        write_atom(c, label.data(), label.size());
+        write_atom(c, " ", 1);
     }
 }
+
 
 void close_paragraph(Conversion &c)
 {
@@ -744,6 +746,14 @@ void blocks_content(Conversion &c)
     if (b.para_open || b.capturing_label || c.decode.writing_header_text)
         return;
     open_paragraph(c, false);
+}
+
+void blocks_line_start(Conversion &c)
+{
+    if (c.p.line_start_characters && !joined_cell(c)) {
+        c.blocks.line_start_at = c.out.written();
+        c.blocks.line_start_digits = 0;
+    }
 }
 
 void blocks_par(Conversion &c)

@@ -115,6 +115,11 @@ struct BlockState {
     int heading_level = 0;
     // Whether the character attributes are written (only inside a block).
     bool expressed = false;
+    // The output position where a line of a block's text starts (after its
+    // begin tags and after a line break), for markup a line may not start
+    // with; ~0 for none.
+    unsigned long long line_start_at = ~0ULL;
+    int line_start_digits = 0;  // of a number the line starts with
     // Paragraph properties, one set per open group.
     std::vector<ParaProps> props;
     Flow body;
@@ -167,6 +172,10 @@ void blocks_label_begin(Conversion &c, int depth);
 void blocks_label_group_end(Conversion &c, int depth);
 
 ParaProps &para_props(Conversion &c);
+
+// A line of block text starts here: the next text, if nothing else is
+// written before it, is at the start of an output line.
+void blocks_line_start(Conversion &c);
 
 }  // namespace trovix
 

@@ -44,6 +44,8 @@ Next write_break(Conversion &c, TagField f)
             if (f == &Personality::line_break && c.p.cell_line_break && blocks_in_cell(c))
                 f = &Personality::cell_line_break;
             tag(c, f);
+            if (f == &Personality::line_break)
+                blocks_line_start(c);
         }
         c.walk.total_chars_this_line = 0;
         return Next::Go;

@@ -171,10 +171,15 @@ inline void break_long_line(Conversion &c)
     if (c.walk.long_line && c.out.column() >= c.walk.long_line)
         tag(c, &Personality::long_line_break);
 }
+// The first text of a line, which may need an escape (decode.cpp).
+void write_line_start(Conversion &c, const char *s, size_t n);
 inline void write_atom(Conversion &c, const char *s, size_t n)
 {
     break_long_line(c);
-    c.out.write(s, n);
+    if (c.blocks.line_start_at == c.out.written())
+        write_line_start(c, s, n);
+    else
+        c.out.write(s, n);
 }
 // Document text outside the flow of the body (font names, link targets,
 // words repeated in comments): its printable characters translated through

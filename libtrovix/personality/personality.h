@@ -206,7 +206,9 @@ namespace trovix {
     X(table_delimiter_cell, "table_delimiter_cell")           \
     X(table_delimiter_end, "table_delimiter_end")             \
     X(cell_paragraph_separator, "cell_paragraph_separator")   \
-    X(cell_line_break, "cell_line_break")
+    X(cell_line_break, "cell_line_break")                     \
+    X(line_start_characters, "line_start_characters")         \
+    X(line_start_escape, "line_start_escape")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;

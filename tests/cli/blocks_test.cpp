@@ -180,6 +180,20 @@ const Case table_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Tables, Blocks, testing::ValuesIn(table_cases), marker_case_name);
 
+// A line's first characters that a format reads as markup are escaped:
+// at a block's start and after a line break, before any formatting.
+TEST(Blocks, LineStartEscapes)
+{
+    Case c = {.name = "LineStart",
+              .rtf = "{\\rtf1 - dash\\par 12) x\\line + plus\\par a - b\\par {\\b - bold}\\par "
+                     "123456789012. long\\par 1{\\i 2}. y\\par}",
+              .out = "[\\- dash][12\\) x/\\+ plus][a - b][*- bold*][123456789012. long][12\\. y]",
+              .only_conf = "comments\n\tnone\npara_begin\n\t[\npara_end\n\t]\nline_break\n\t/\n"
+                           "bold_begin\n\t*\nbold_end\n\t*\nline_start_characters\n\t-+=.)\n"
+                           "line_start_escape\n\t\\\\\n"};
+    check_marker_case(c);
+}
+
 // ---- the fixtures of data/structure through the shipped personalities ----
 
 struct Fixture {
