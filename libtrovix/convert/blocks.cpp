@@ -195,7 +195,7 @@ struct Item {
 bool list_item(Conversion &c, const ParaProps &p, Item &item)
 {
     BlockState &b = c.blocks;
-    if (p.ls > 0) {
+    if (p.has_ls) {
         auto o = b.overrides.find(p.ls);
         if (o != b.overrides.end()) {
             int level = std::clamp(p.ilvl, 0, 8);

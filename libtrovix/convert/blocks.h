@@ -25,6 +25,7 @@ struct ParaProps {
     int style = 0;
     int outline = -1;     // \outlinelevelN, -1 for none
     int ls = 0, ilvl = 0;  // a list item of override \lsN at level \ilvlN
+    bool has_ls = false;   // \ls0 is a list only where the document defines it
     bool intbl = false;
     int itap = -1;  // \itapN, -1 when not given
     // Old-style numbering ({\*\pn ...}): 0 none, 1 bullet, 2 numbers.

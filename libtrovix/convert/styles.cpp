@@ -50,9 +50,16 @@ void read_style(Conversion &c, Word e)
     bool paragraph_style = true;
     for (Word w = e; w != NO_WORD; w = t.next(w)) {
         const char *s = t.string(w);
-        if (s == nullptr)
-            continue;  // \*\keycode and the like
         int v;
+        if (s == nullptr) {
+            // {\*\soutlvlN}, the outline level as StarOffice wrote it;
+            // \*\keycode and the like say nothing here.
+            Word x = first_word(t, w);
+            const char *xs = x != NO_WORD ? t.string(x) : nullptr;
+            if (xs && value_of(xs, "soutlvl", v))
+                def.outline = v;
+            continue;
+        }
         if (value_of(s, "s", v))
             number = v;
         else if (value_of(s, "cs", v) || value_of(s, "ds", v) || value_of(s, "ts", v))
@@ -67,6 +74,7 @@ void read_style(Conversion &c, Word e)
         def.name.resize(semi);
     while (!def.name.empty() && def.name.back() == ' ')
         def.name.pop_back();
+    def.name.erase(0, def.name.find_first_not_of(' '));
     if (paragraph_style)
         c.blocks.styles[number] = def;
 }
@@ -243,7 +251,10 @@ void set_para_value(Conversion &c, int which, const Invocation &w)
     case PARA_BEFORE: p.before = length; break;
     case PARA_AFTER: p.after = length; break;
     case PARA_OUTLINE: p.outline = v; break;
-    case PARA_LS: p.ls = v; break;
+    case PARA_LS:
+        p.ls = v;
+        p.has_ls = true;
+        break;
     case PARA_ILVL: p.ilvl = v; break;
     case PARA_ITAP: p.itap = v; break;
     }

@@ -83,6 +83,11 @@ const Case heading_cases[] = {
           "\\pard\\plain\\s1 One\\par\\pard\\plain\\s2 Two\\par\\pard\\plain\\s3 Three\\par"
           "\\pard\\plain\\s4 Four\\par\\pard\\outlinelevel1 Own\\par\\pard\\outlinelevel9 Body}",
           "[h1](One)[/h1][h2](Two)[/h2][h3](Three)[/h3][p](Four)[/p][h2](Own)[/h2][p](Body)[/p]"),
+    // StarOffice's outline level, a destination before the style's name.
+    block("StarOfficeOutlineLevel",
+          "{\\rtf1{\\stylesheet{\\s1 Normal;}{\\s2\\b{\\*\\soutlvl1} heading 2;}{\\s3{\\*\\soutlvl0} Titel;}}"
+          "\\pard\\plain\\s2 Two\\par\\pard\\plain\\s3 One\\par}",
+          "[h2](Two)[/h2][h1](One)[/h1]"),
     block("EmptyHeadingIsEmptyParagraph",
           "{\\rtf1{\\stylesheet{\\s1 heading 1;}}\\pard\\s1\\b {\\insrsid1 \n\\par }{x\\par}}",
           "[empty][h1][bold_begin](x)[bold_end][/h1]"),
@@ -108,6 +113,18 @@ const Case list_cases[] = {
           "[p](Before)[/p][ul 0][li 1][label [U+8226]](Apple)[ol 1 1][li 1][label (1.)](Green)[/li]"
           "[li 2][label (2.)](Red)[/li][/ol][/li][li 2][label [U+8226]](Banana)[/li][/ul][p](After)[/p]"
           "[ol 5 0][li 5][label (5.)](Five)[/li][li 6][label (6.)](Six)[/li][/ol]"),
+    // \\ls0 is no list in Word, but OpenOffice defines an override 0.
+    block("OverrideZeroWhereDefined",
+          "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext "
+          "\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid1}}{\\listoverridetable{\\listoverride\\listid1"
+          "\\listoverridecount0\\ls0}}\\pard{\\listtext 1.\\tab}\\ilvl0\\ls0 First\\par\\pard{\\listtext 2.\\tab}"
+          "\\ilvl0\\ls0 Second\\par}",
+          "[ol 1 0][li 1][label (1.)](First)[/li][li 2][label (2.)](Second)[/li][/ol]"),
+    block("OverrideZeroUndefined",
+          "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext "
+          "\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+          "\\listoverridecount0\\ls1}}\\pard\\ls0 Not a list\\par}",
+          "[p](Not)( )(a)( )(list)[/p]"),
     // A level without markers (levelnfc 255) makes no item.
     block("LevelWithoutMarkersIsNoList",
           "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc255\\levelstartat1"
