@@ -59,8 +59,9 @@ rm -rf "$work/seed" "$work/cwd"
 mkdir -p "$work/seed" "$work/corpus" "$work/artifacts" "$work/cwd"
 
 # grammar-found/ holds the reproducers of faults not mended yet, when there are any.
-found=()
-[ -d "$root/fuzz/grammar-found" ] && found=("$root"/fuzz/grammar-found/*.rtf)
+shopt -s nullglob
+found=("$root"/fuzz/grammar-found/*.rtf)
+shopt -u nullglob
 cp "$root"/fuzz/seeds/* "${found[@]}" "$work/seed/"
 hand="$(ls "$root"/fuzz/seeds "${found[@]}" | grep -c '\.rtf$')"
 if [ "$name" = fuzz_grammar ]; then
