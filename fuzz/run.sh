@@ -58,8 +58,12 @@ work="$(cd "$work" && pwd)"
 rm -rf "$work/seed" "$work/cwd"
 mkdir -p "$work/seed" "$work/corpus" "$work/artifacts" "$work/cwd"
 
-cp "$root"/fuzz/seeds/* "$root"/fuzz/grammar-found/* "$work/seed/"
-hand="$(ls "$root"/fuzz/seeds "$root"/fuzz/grammar-found | grep -c '\.rtf$')"
+# grammar-found/ holds the reproducers of faults not mended yet, when there are any.
+shopt -s nullglob
+found=("$root"/fuzz/grammar-found/*.rtf)
+shopt -u nullglob
+cp "$root"/fuzz/seeds/* "${found[@]}" "$work/seed/"
+hand="$(ls "$root"/fuzz/seeds "${found[@]}" | grep -c '\.rtf$')"
 if [ "$name" = fuzz_grammar ]; then
   echo "seed corpus: $hand hand-written documents"
 elif [ -d "$corpus_src" ]; then

@@ -1,6 +1,7 @@
 // html and md: the tags of the output are the personality's own.
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "checks.h"
 #include "html_scan.h"
@@ -9,17 +10,41 @@ namespace grammar {
 
 namespace {
 
-// A tag definition with its '%' arguments filled in.
+// A tag definition with its '%' arguments filled in.  Block tags take other
+// tags' texts as arguments (`<td%1>` with ` colspan="2"`): an argument is
+// a space, which leaves every tag around it whole.
 std::string filled(const std::string &text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '%' && !(i > 0 && text[i - 1] == '\\'))
-            out += 'x';
-        else
+        if (text[i] == '%' && !(i > 0 && text[i - 1] == '\\')) {
+            out += ' ';
+            if (i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9')
+                i++;
+        } else {
             out += text[i];
+        }
     }
     return out;
+}
+
+// A definition that is a piece of a tag: attributes (` colspan="%1"`) or
+// declarations of a style (`margin-left:%1pt;`), the arguments of block tags.
+bool is_attribute_piece(const std::string &text)
+{
+    return !text.empty() && text[0] == ' ' && text.find('=') != std::string::npos &&
+           text.find_first_of("<>") == std::string::npos;
+}
+
+bool is_declaration_piece(const std::string &text)
+{
+    size_t colon = text.find(':');
+    if (colon == 0 || colon == std::string::npos || text.find_first_of("<>=\"") != std::string::npos)
+        return false;
+    for (size_t i = 0; i < colon; i++)
+        if (!islower(static_cast<unsigned char>(text[i])) && text[i] != '-')
+            return false;
+    return true;
 }
 
 bool ends_with(const std::string &s, const char *suffix)
@@ -95,21 +120,52 @@ void check_url(const std::string &attr, const std::string &value, size_t at, Rep
         r.add("file-url", at, attr + "=\"" + value + "\" links to a local file");
 }
 
-// A style attribute holds one of the personality's declarations, and its
-// value (a font name, a size, a colour) cannot end it and start another, or
-// open a block or a comment.  (Parentheses can: real font names have them,
-// "Arial (Arabic)", and they end nothing.)
+// A style attribute holds the personality's declarations, and a value (a
+// font name, a size, a colour) cannot end its declaration and start
+// another, or open a block or a comment.  (Parentheses can: real font names
+// have them, "Arial (Arabic)", and they end nothing.)  Several declarations
+// are the paragraph properties of block tags, whose values are lengths and
+// keywords only.
+bool is_length_or_keyword(const std::string &v)
+{
+    if (v.empty())
+        return false;
+    bool keyword = true, length = true;
+    for (char ch : v) {
+        keyword = keyword && (islower(static_cast<unsigned char>(ch)) || ch == '-');
+        length = length && (isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == 'p' ||
+                            ch == 't');
+    }
+    return keyword || length;
+}
+
 void check_style(const HtmlRules &rules, const std::string &value, size_t at, Report &r)
 {
     std::string v = decode_references(value);
-    size_t colon = v.find(':');
-    std::string property = v.substr(0, colon);
-    if (colon == std::string::npos || !rules.css_properties.count(property)) {
-        r.add("css", at, "style=\"" + value + "\" is not a declaration the personality writes");
+    if (v.find_first_of("{}") != std::string::npos || v.find("/*") != std::string::npos) {
+        r.add("css", at, "style=\"" + value + "\": the value leaves its declaration");
         return;
     }
-    if (v.find_first_of(";{}", colon + 1) != std::string::npos || v.find("/*") != std::string::npos)
-        r.add("css", at, "style=\"" + value + "\": the value leaves its declaration");
+    std::vector<std::string> declarations;
+    for (size_t from = 0; from < v.size();) {
+        size_t end = v.find(';', from);
+        if (end == std::string::npos)
+            end = v.size();
+        declarations.push_back(v.substr(from, end - from));
+        from = end + 1;
+    }
+    for (const std::string &d : declarations) {
+        size_t colon = d.find(':');
+        if (colon == std::string::npos || !rules.css_properties.count(d.substr(0, colon))) {
+            r.add("css", at, "style=\"" + value + "\" is not a declaration the personality writes");
+            return;
+        }
+        if (declarations.size() > 1 && (!rules.block_css_properties.count(d.substr(0, colon)) ||
+                                        !is_length_or_keyword(d.substr(colon + 1)))) {
+            r.add("css", at, "style=\"" + value + "\": the value leaves its declaration");
+            return;
+        }
+    }
 }
 
 void check_start_tag(const HtmlRules &rules, const HtmlToken &t, Report &r)
@@ -173,6 +229,19 @@ private:
 HtmlRules HtmlRules::learn(const std::vector<Definition> &defs)
 {
     HtmlRules rules;
+    for (const Definition &d : defs) {
+        if (!d.is_tag())
+            continue;
+        std::string text = filled(d.text);
+        if (is_attribute_piece(text)) {
+            for (const HtmlToken &t : scan_html("<x" + text + ">"))
+                for (const HtmlAttribute &a : t.attributes)
+                    rules.attributes.insert(a.name);
+        } else if (is_declaration_piece(text)) {
+            rules.css_properties.insert(text.substr(0, text.find(':')));
+            rules.block_css_properties.insert(text.substr(0, text.find(':')));
+        }
+    }
     for (const std::string &text : written_texts(defs)) {
         for (const HtmlToken &t : scan_html(text)) {
             if (t.kind == HtmlToken::StartTag) {

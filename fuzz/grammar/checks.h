@@ -51,6 +51,8 @@ struct HtmlRules {
     std::set<std::string> closed_elements;  // those with an end tag; the others are void
     std::set<std::string> attributes;
     std::set<std::string> css_properties;  // of style="..." attributes
+    // Those of paragraph properties, which a style may hold several of.
+    std::set<std::string> block_css_properties;
     bool check_nesting = false;
     static HtmlRules learn(const std::vector<Definition> &defs);
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "utf8.h"
 
@@ -84,8 +85,13 @@ void Scanner::markup(size_t at)
             i_ = t_.find('>', body) + 1;
             return;
         }
+        // "--!>" counts only before "-->": searched up to it, so that many
+        // comments cost one pass.
         size_t end = t_.find("-->", body);
-        size_t bang = t_.find("--!>", body);
+        size_t span = end == std::string::npos ? std::string::npos : end + 3 - body;
+        size_t bang = std::string_view(t_).substr(body, span).find("--!>");
+        if (bang != std::string::npos)
+            bang += body;
         if (end == std::string::npos && bang == std::string::npos) {
             malformed(at, "comment not closed");
             i_ = t_.size();

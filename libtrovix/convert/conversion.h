@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "attr.h"
+#include "blocks.h"
 #include "base/alloc.h"
 #include "base/diag.h"
 #include "base/sink.h"
@@ -185,6 +186,7 @@ struct Conversion {
 
     WalkState walk;
     AttrFrames attrs;
+    BlockState blocks;
     TableState tables;
     FontState fonts;
     DecodeState decode;
