@@ -90,17 +90,30 @@ void find_page_parts(Conversion &c, Word root)
 namespace {
 
 // A header or footer is a part of its own: a table of the body around it
-// does not take its text, and a table in it ends with it.
+// does not take its text, and a table in it ends with it.  In blocks it is
+// a container of its own: what the body has open closes before it (the
+// header comes first in the body, or ends the block it interrupts), and its
+// own blocks close before its end tag.
 void walk_page_part(Conversion &c, Word first, int depth, TagField begin, TagField end)
 {
     TableState around = c.tables;
     c.tables = TableState{};
     starting_body(c);
+    Flow body;
+    if (c.blocks.on) {
+        blocks_end(c);
+        body = c.blocks.body;
+        c.blocks.body = Flow{};
+    }
     tag(c, begin);
     walk_chain(c, first, depth);
+    if (c.blocks.on)
+        blocks_end(c);
     if (c.tables.within_table)
         end_table(c);
     tag(c, end);
+    if (c.blocks.on)
+        c.blocks.body = body;
     c.tables = around;
 }
 
