@@ -31,7 +31,10 @@ banner, font counts, title, author, warnings) as comments.  They are cut out
 before counting: the text personality's comment_begin and comment_end tags
 are read from share/text.conf and every span from a comment_begin up to (not
 including) the next comment_end is removed, so the comment's words are not
-counted as added.  The report gives how many words went that way.
+counted as added.  The references to pictures (from imagelink_begin to
+imagelink_end: "[picture: pict001.png]") are cut out the same way: a reader
+sees the picture, not its name.  The report gives how many words went each
+way.
 
 Files whose line in the corpus MANIFEST.tsv calls them fuzzed or not RTF are
 counted apart, as "fuzzed", besides the totals over all files.
@@ -147,10 +150,11 @@ def personality_tags(conf, names):
     return {n: decode_tag(v) for n, v in tags.items()}
 
 
-def comment_stripper(conf):
-    """A function cutting the personality's comments out of its output."""
-    tags = personality_tags(conf, {"comment_begin", "comment_end"})
-    begin, end = tags.get("comment_begin", ""), tags.get("comment_end", "")
+def span_stripper(conf, kind):
+    """A function cutting the personality's spans of a kind (its KIND_begin up to KIND_end: the
+    converter's comments, the references to pictures) out of its output."""
+    tags = personality_tags(conf, {kind + "_begin", kind + "_end"})
+    begin, end = tags.get(kind + "_begin", ""), tags.get(kind + "_end", "")
     if not begin:
         return lambda text: (text, Counter())
     body = r"(?:(?!%s).)*" % re.escape(end) if end else r"[^\n]*"
@@ -477,8 +481,10 @@ def compare_file(path, rel, fuzzed, lo, trovix, strip, opts):
     lo_html = html_facts(decode_html(exports["html"][1].read_bytes())) if exports["html"][1] else None
     lo_txt = exports["txt"][1].read_text("utf-8-sig", "replace") if exports["txt"][1] else None
     tv_html = html_facts(runs["html"][1])
-    text, cut = strip(runs["text"][1])
+    text, cut = strip["comment"](runs["text"][1])
     rec["comment_words"] = sum(cut.values())
+    text, cut = strip["imagelink"](text)
+    rec["picture_words"] = sum(cut.values())
     lost = compare_words(rec, lo_txt, lo_html, words(text))
     compare_structure(rec, lo_html, tv_html, words(text), lost)
     compare_pictures(rec, exports["html"][1], lo_html, runs["html"][2])
@@ -601,9 +607,13 @@ def compare_pictures(rec, lo_html_file, lo_html, tv_work):
     for p in pictures_in(tv_work):
         kind = file_kind(p)
         rec["trovix_pictures"].append({"name": p.name, "bytes": p.stat().st_size, "file": kind,
-                                       "recognised": kind.split(",")[0] not in ("data", "empty", "?"),
+                                       "recognised": bool(PICTURE_KIND.search(kind)),
                                        "matches": kind_matches(p.suffix, kind)})
 
+
+# What `file` says of a picture it recognises ("PNG image data", "Windows metafile", "PC bitmap",
+# "Macintosh PICT"), not of bytes it takes for text or data.
+PICTURE_KIND = re.compile(r"image|metafile|bitmap|PICT", re.I)
 
 # What `file` says of each kind of picture trovix names by extension.
 KINDS = {".png": "PNG", ".jpg": "JPEG", ".emf": "Enhanced Metafile", ".wmf": "metafile",
@@ -622,7 +632,7 @@ def totals(files):
     for r in files:
         t["files"] += 1
         for k in ("lo_txt_words", "lo_html_only_words", "trovix_words", "lost", "lost_html",
-                  "added", "comment_words", "link_words", "link_words_found", "note_words",
+                  "added", "comment_words", "picture_words", "link_words", "link_words_found", "note_words",
                   "note_words_found"):
             t[k] += r.get(k, 0)
         for k in ("lost", "lost_html", "added"):
@@ -674,16 +684,17 @@ def report(result, baseline):
     say("## Words\n")
     say("Lost: in LibreOffice's text export, not in trovix's text. HTML-only lost: in its HTML export "
         "but not its text export, and not in trovix's text. Added: in trovix's text, in neither export. "
-        "Comment words: cut out of trovix's text as converter comments.\n")
+        "Comment words: cut out of trovix's text as converter comments; picture words: the "
+        "references to pictures (the text personality's imagelink tags), cut out too.\n")
     rows = []
     for name, t in (("all files", t_all), ("not fuzzed", t_real)):
         rows.append([name, t.get("lo_txt_words", 0), t.get("lo_html_only_words", 0), t.get("trovix_words", 0),
                      "%d in %d files" % (t.get("lost", 0), t.get("files_lost", 0)),
                      "%d in %d files" % (t.get("lost_html", 0), t.get("files_lost_html", 0)),
                      "%d in %d files" % (t.get("added", 0), t.get("files_added", 0)),
-                     t.get("comment_words", 0)])
+                     t.get("comment_words", 0), t.get("picture_words", 0)])
     say(table(["", "LO text words", "LO HTML-only words", "trovix words", "lost", "HTML-only lost",
-               "added", "comment words"], rows))
+               "added", "comment words", "picture words"], rows))
     say()
     for name, t in (("all files", t_all), ("not fuzzed", t_real)):
         regions = sorted(k[len("lost_html_"):] for k in t if k.startswith("lost_html_"))
@@ -783,6 +794,49 @@ def report_baseline(result, baseline):
     print()
 
 
+# ---------------------------------------------------------------- expectations
+
+EXPECTED = ("lost", "lost_html", "added")
+
+
+def read_expected(path):
+    """{file: {"lost": n, "lost_html": n, "added": n, "pictures": n}} from a table whose lines are
+    file, lost, HTML-only lost, added and pictures, separated by tabs ('#' starts a comment)."""
+    table = {}
+    for line in Path(path).read_text(encoding="utf-8").splitlines():
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        name, *figures = line.split()
+        table[name] = dict(zip(EXPECTED + ("pictures",), map(int, figures)))
+    return table
+
+
+def check_expected(result, expected):
+    """The lines that say where a file loses or adds more words than the table allows, or gives
+    fewer pictures that `file` recognises; empty when all keep to it."""
+    bad = []
+    seen = {r["file"]: r for r in result["files"]}
+    for name, want in sorted(expected.items()):
+        r = seen.get(name)
+        if r is None:
+            bad.append("%s: not in the corpus" % name)
+            continue
+        if not r.get("reference"):
+            bad.append("%s: LibreOffice gave no text export to compare with" % name)
+            continue
+        for k in EXPECTED:
+            if r.get(k, 0) > want[k]:
+                words = r.get(k + "_words", {})
+                bad.append("%s: %s %d, at most %d (%s)" % (name, k, r[k], want[k], top(Counter(words))))
+        good = [p for p in r["trovix_pictures"] if p["recognised"]]
+        if len(good) < want["pictures"]:
+            bad.append("%s: %d pictures recognised, at least %d (%s)" % (
+                name, len(good), want["pictures"],
+                ", ".join("%s: %s" % (p["name"], p["file"]) for p in r["trovix_pictures"]) or "none"))
+    return bad
+
+
 # ---------------------------------------------------------------- main
 
 def corpus_files(corpus, only):
@@ -825,6 +879,9 @@ def parse_args():
     ap.add_argument("--baseline", help="a JSON file of an earlier run to compare with")
     ap.add_argument("--keep", help="keep trovix's outputs in this directory")
     ap.add_argument("--only", action="append", help="only files whose path holds this (repeatable)")
+    ap.add_argument("--expect", help="a table of the most words each file may lose or add and the "
+                    "fewest pictures it must give (see check_expected); only its files are run, "
+                    "and the exit status says whether they keep to it")
     return ap.parse_args()
 
 
@@ -838,11 +895,14 @@ def main():
         if not shutil.which(tool):
             sys.exit("corpus_compare: %s is not installed" % tool)
     baseline = json.loads(Path(opts.baseline).read_text()) if opts.baseline else None
+    expected = read_expected(opts.expect) if opts.expect else None
+    if expected is not None:
+        opts.only = (opts.only or []) + list(expected)
     scratch = Path(opts.keep) if opts.keep else Path(tempfile.mkdtemp(prefix="trovix-cmp-", dir="/tmp"))
     scratch.mkdir(parents=True, exist_ok=True)
     lo = LibreOffice(opts.cache, opts.jobs, opts.lo_timeout, opts.refresh)
     trovix = Trovix(opts.trovix, opts.share, opts.timeout, scratch)
-    strip = comment_stripper(Path(opts.share) / "text.conf")
+    strip = {kind: span_stripper(Path(opts.share) / "text.conf", kind) for kind in ("comment", "imagelink")}
     try:
         with concurrent.futures.ThreadPoolExecutor(opts.jobs) as pool:
             jobs = [pool.submit(compare_file, p, rel, fz, lo, trovix, strip, opts)
@@ -858,6 +918,11 @@ def main():
     if opts.json:
         Path(opts.json).write_text(json.dumps(result, indent=1, ensure_ascii=False) + "\n")
     report(result, baseline)
+    if expected is not None:
+        bad = check_expected(result, expected)
+        for line in bad:
+            print("corpus_compare: " + line, file=sys.stderr)
+        sys.exit(1 if bad else 0)
 
 
 if __name__ == "__main__":

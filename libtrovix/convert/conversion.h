@@ -62,6 +62,8 @@ struct WalkState {
     // how many the walker skips next.
     int unicode_skip_count = 1;
     int unicode_fallback = 0;
+    // A \u high surrogate waiting for the low one that completes it (0: none).
+    int high_surrogate = 0;
     // The output line length past which document text gets the
     // personality's long_line_break (0: no limit).
     size_t long_line = 0;
@@ -163,6 +165,21 @@ struct PictureState {
     ~PictureState();
 };
 
+// Shapes (shapes.cpp): the \shprslt groups of shapes whose text or
+// picture is written from the shape itself, so that they are left out.
+struct ShapeState {
+    std::vector<Word> results_left_out;
+};
+
+// Page headers and footers (headers.cpp): the one of each written, the
+// header where it stands (the body begins there) and the footer after the
+// body.
+struct PageState {
+    Word header = NO_WORD;  // the \header... word of the header written
+    Word footer = NO_WORD;
+    int footer_depth = 0;   // of the words of the footer's group
+};
+
 struct Conversion {
     Conversion(const Personality &personality, const Options &options, const Diag &diagnostics);
     ~Conversion();
@@ -193,6 +210,8 @@ struct Conversion {
     ColorState colors;
     FieldState fields;
     PictureState pictures;
+    ShapeState shapes;
+    PageState pages;
 };
 
 // Writing tags of the conversion's personality.

@@ -1,8 +1,8 @@
-// Input text decoding.  Plain text words carry 7-bit characters and are
-// written one character at a time through the encoding in force; bytes
-// written as \'hh escapes are gathered and converted in runs through the
-// document converter, so that multibyte characters (code pages 932, 936,
-// 949, 950) may span several escapes.
+// Input text decoding.  The 7-bit characters of text words are written one
+// character at a time through the encoding in force; bytes written as \'hh
+// escapes, and bytes from 0x80 up written raw, are gathered and converted in
+// runs through the document converter, so that multibyte characters (code
+// pages 932, 936, 949, 950) may span several escapes.
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -235,46 +235,103 @@ void write_line_start(Conversion &c, const char *s, size_t n)
     c.out.write(s, n);
 }
 
+namespace {
+
+// The raw bytes of one text word on their way to the converter.
+class RawBytes {
+public:
+    explicit RawBytes(Conversion &c) : c_(c) {}
+    void add(unsigned char b)
+    {
+        accumulate_iconv_input(c_, b);
+        pending_ = true;
+    }
+    // Before a 7-bit byte: the raw bytes before it are converted.  When
+    // they end inside a multibyte character (a Shift-JIS lead byte), this
+    // byte is its trail byte and joins them: true.
+    bool take_trail(unsigned char b)
+    {
+        if (!pending_ || c_.decode.iconv_cur == 0)
+            return false;
+        flush_iconv_input(c_);
+        if (c_.decode.iconv_cur == 0 || !c_.fonts.desc.valid()) {
+            pending_ = false;
+            return false;
+        }
+        accumulate_iconv_input(c_, b);
+        return true;
+    }
+    // The word's own characters are written inside it; a multibyte
+    // character it leaves unfinished waits for the next bytes.
+    void finish()
+    {
+        if (pending_ && c_.decode.iconv_cur > 0)
+            flush_iconv_input(c_);
+    }
+
+private:
+    Conversion &c_;
+    bool pending_ = false;
+};
+
+}  // namespace
+
+// Bytes from 0x80 up, written raw in the document rather than as \'hh, are
+// text in the encoding in force like escaped bytes: they are gathered and
+// converted the same way.  Other bytes below 0x20 are dropped.
 void print_with_special_exprs(Conversion &c, const char *text)
 {
     if (c.decode.iconv_cur > 0)
         flush_iconv_input(c);
     if (!c.fonts.desc.valid())
         maybeopeniconv(c);
+    RawBytes raw(c);
     if (c.opt.noremap) {
         // Characters as they come, but never markup: what the format escapes
         // is escaped in this mode too.
         for (const char *p = text; *p; p++) {
-            int ch = static_cast<signed char>(*p);
-            if (ch >= 0x20 && ch <= 0x7f) {
-                const char *t = c.tr.as_itself(ch);
+            unsigned char b = static_cast<unsigned char>(*p);
+            if (b >= 0x80) {
+                raw.add(b);
+            } else if (!raw.take_trail(b) && b >= 0x20) {
+                const char *t = c.tr.as_itself(b);
                 write_atom(c, t, strlen(t));
             }
         }
+        raw.finish();
         return;
     }
     CharTable *table = current_char_table(c);
-    const char *p = text;
-    while (*p) {
+    for (const char *p = text; *p;) {
+        unsigned char b = static_cast<unsigned char>(*p);
+        if (b >= 0x80) {
+            raw.add(b);
+            p++;
+            continue;
+        }
+        if (raw.take_trail(b)) {
+            p++;
+            continue;
+        }
         // A run of characters written as themselves goes out in one piece.
         // (plain[] is never set outside 0x20 to 0x7F, where the table is
         // filled from the start.)
         const char *run = p;
         while (table->plain[static_cast<unsigned char>(*p)])
             p++;
-        if (p > run)
+        if (p > run) {
             write_run(c, run, static_cast<size_t>(p - run));
-        if (*p == 0)
-            break;
-        int ch = static_cast<signed char>(*p);
-        if (ch >= 0x20 && ch <= 0x7f) {
+            continue;
+        }
+        if (b >= 0x20) {
             size_t len;
-            const char *t = c.tr.get(table, ch, &len);
+            const char *t = c.tr.get(table, b, &len);
             if (t)
                 write_atom(c, t, len);
         }
         p++;
     }
+    raw.finish();
 }
 
 void translate_text(Conversion &c, const char *text, std::string &out)

@@ -1,6 +1,6 @@
 // The control-word table: every control word the walker does not handle
 // itself is looked up here by name and carried out by the kind of its row.
-// Also the handlers that serve the table generically: \*, \u and \shp.
+// Also the handler that serves the table generically: \*.
 #include <cctype>
 #include <cstring>
 
@@ -127,6 +127,8 @@ constexpr ControlWord table[] = {
     accept("cs", "character style (not implemented)"),
     handler("deff", cmd_deff, "Default Font"),
     toggle_row("dn", ATTR_SUB),
+    accept("do"),
+    accept("dptxbxtext"),
     handler("embo", cmd_emboss),
     symbol("emdash", &P::chars_emdash),
     picture_kind("emfblip", PICT_EMF),
@@ -140,19 +142,19 @@ constexpr ControlWord table[] = {
     family("fmodern", "Courier,Verdana"),
     family("fnil", "Times,TimesRoman,TimesNewRoman"),
     handler("fonttbl", cmd_fonttbl, "font table"),
-    skip("footer"),
-    skip("footerf"),
-    skip("footerl"),
-    skip("footerr"),
+    handler("footer", cmd_page_part),
+    handler("footerf", cmd_page_part),
+    handler("footerl", cmd_page_part),
+    handler("footerr", cmd_page_part),
     family("froman", "Times,Palatino"),
     handler("fs", cmd_fs),
     family("fscript", "Cursive,ZapfChancery"),
     family("fswiss", "Helvetica,Arial"),
     family("ftech", "Symbol"),
-    skip("header"),
-    skip("headerf"),
-    skip("headerl"),
-    skip("headerr"),
+    handler("header", cmd_page_part),
+    handler("headerf", cmd_page_part),
+    handler("headerl", cmd_page_part),
+    handler("headerr", cmd_page_part),
     handler("highlight", cmd_highlight),
     skip("hl", "hyperlink within object"),
     toggle_find("i", ATTR_ITALIC),
@@ -205,13 +207,20 @@ constexpr ControlWord table[] = {
     handler("sect", cmd_sect, "section break"),
     toggle_row("shad", ATTR_SHADOW),
     handler("shp", cmd_shp, "drawn shape"),
+    handler("shpgrp", cmd_shape),
+    accept("shpinst"),
     accept("shppict", "shppict wrapper"),
+    handler("shprslt", cmd_shprslt),
+    accept("shptxt"),
+    skip("sn"),
+    handler("sp", cmd_sp),
     toggle_row("strike", ATTR_STRIKE),
     toggle_row("striked", ATTR_DBL_STRIKE),
     toggle_row("strikedl", ATTR_DBL_STRIKE),
     handler("stylesheet", cmd_stylesheet, "style sheet"),
     toggle_row("sub", ATTR_SUB),
     toggle_row("super", ATTR_SUPER),
+    accept("sv"),
     handler("tab", cmd_tab),
     handler("tc", cmd_tc, "TOC entry"),
     handler("tcn", cmd_tcn, "TOC entry"),
@@ -231,6 +240,7 @@ constexpr ControlWord table[] = {
     attr("ulw", ATTR_WORD_UL),
     attr("ulwave", ATTR_WAVE_UL),
     toggle_row("up", ATTR_SUPER),
+    handler("upr", cmd_upr),
     accept("v", "Hidden Text"),
     picture_size("wbmbitspixel", PICTURE_BITS_PER_PIXEL),
     handler("wmetafile", cmd_wmetafile),
@@ -375,41 +385,6 @@ Next cmd_maybe_ignore(Conversion &c, const Invocation &w)
         return Next::SkipGroup;
     int has_param = 0, param = 0;
     return find_command(c, s + 1, &has_param, &param) ? Next::Go : Next::SkipGroup;
-}
-
-// A Unicode character.  When it is written, the walker skips the fallback
-// that follows it (as many characters as \ucN says, one by default).
-Next cmd_u(Conversion &c, const Invocation &w)
-{
-    const char *alias = c.p.alias(w.param);
-    if (alias) {
-        starting_body(c);
-        starting_text(c);
-        write_atom(c, alias, strlen(alias));
-        c.walk.unicode_fallback = c.walk.unicode_skip_count;
-        return Next::Go;
-    }
-    if (c.p.unisymbol_print == nullptr)
-        return Next::Go;
-    long cp = w.param < 0 ? w.param + 65536L : w.param;
-    char num[24];
-    format_long(cp, num);
-    starting_body(c);
-    starting_text(c);
-    break_long_line(c);
-    tag1(c, &P::unisymbol_print, num);
-    c.walk.unicode_fallback = c.walk.unicode_skip_count;
-    return Next::Go;
-}
-
-Next cmd_shp(Conversion &c, const Invocation &)
-{
-    if (c.p.comment_begin) {
-        begin_comment(c);
-        c.out.puts("Drawn Shape (ignored-not implemented yet)");
-        end_comment(c);
-    }
-    return Next::Go;
 }
 
 }  // namespace trovix

@@ -17,6 +17,64 @@ namespace {
 
 using P = Personality;
 
+bool is(const WordTree &t, Word w, const char *s)
+{
+    const char *ws = w != NO_WORD ? t.string(w) : nullptr;
+    return ws && !strcmp(ws, s);
+}
+
+// Whether a group shows anything: text, escaped or Unicode characters, or
+// a picture.
+bool shows_text(const WordTree &t, Word group)
+{
+    Word end = t.end_of(group);
+    for (Word w = group + 1; w < end; w++) {
+        const char *s = t.string(w);
+        if (s == nullptr)
+            continue;
+        if (s[0] != '\\') {
+            if (s[strspn(s, " ")] != 0)
+                return true;
+        } else if (s[1] == '\'' || !strcmp(s, "\\pict") ||
+                   (names_unicode(s) && s[2] != 'c')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first group after w, past the field's flags between (\flddirty and
+// the like) and spaces, but no further.
+Word first_group_after(const WordTree &t, Word w)
+{
+    for (Word g = t.next(w); g != NO_WORD; g = t.next(g)) {
+        if (t.is_group(g))
+            return g;
+        const char *s = t.string(g);
+        if (s[0] != ' ' && strncmp(s, "\\fld", 4) != 0)
+            return NO_WORD;
+    }
+    return NO_WORD;
+}
+
+// The fields in an instruction, among its words or one group down (a run
+// of the writer's), are walked: their results show, as the text of the
+// field around them (GOTOBUTTON's, whose display text holds a PAGEREF
+// field).  `depth` is that of the instruction's words.
+void walk_fields_in(Conversion &c, Word first, int depth, bool one_more)
+{
+    const WordTree &t = c.tree;
+    for (Word g = first; g != NO_WORD; g = t.next(g)) {
+        if (!t.is_group(g))
+            continue;
+        Word e = t.child(g);
+        if (is(t, e, "\\field"))
+            walk_chain(c, e, depth + 1);
+        else if (one_more && e != NO_WORD && !is(t, e, "\\*") && !is(t, e, "\\fldrslt"))
+            walk_fields_in(c, e, depth + 1, false);
+    }
+}
+
 bool is_space_word(const WordTree &t, Word w)
 {
     const char *s = t.string(w);
@@ -279,9 +337,34 @@ void entry_comments(Conversion &c, Word w, const char *label)
 
 }  // namespace
 
+Word field_instruction(const WordTree &t, Word field)
+{
+    Word g = first_group_after(t, field);
+    Word e = g != NO_WORD ? t.child(g) : NO_WORD;
+    return is(t, e, "\\*") && is(t, t.next(e), "\\fldinst") ? g : NO_WORD;
+}
+
+bool field_result_shows(const WordTree &t, Word instruction)
+{
+    Word result = first_group_after(t, instruction);
+    if (result != NO_WORD && is(t, t.child(result), "\\fldrslt") && shows_text(t, result))
+        return true;
+    for (Word g = t.child(instruction); g != NO_WORD; g = t.next(g))
+        if (t.is_group(g) && is(t, t.child(g), "\\fldrslt") && shows_text(t, g))
+            return true;
+    return false;
+}
+
 Next cmd_field(Conversion &c, const Invocation &w)
 {
     maybeopeniconv(c);
+    if (write_equation(c, w.word))
+        return Next::SkipGroup;
+    // A field that shows no result of its own shows the fields inside its
+    // instruction.
+    Word inst = field_instruction(c.tree, w.word);
+    if (inst != NO_WORD && !field_result_shows(c.tree, inst))
+        walk_fields_in(c, c.tree.child(inst), c.walk.depth + 1, true);
     size_t depth = c.walk.depth > 0 ? static_cast<size_t>(c.walk.depth) : 0;
     std::vector<FieldGroups> &lists = c.fields.lists;
     if (lists.size() <= depth)

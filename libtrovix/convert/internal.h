@@ -4,6 +4,7 @@
 #define TROVIX_CONVERT_INTERNAL_H
 
 #include <string>
+#include <string_view>
 
 #include "conversion.h"
 #include "output/tags.h"
@@ -64,9 +65,7 @@ const ControlWord *find_command(Conversion &c, const char *name, int *has_param,
 // Carries out a row.
 Next run_command(Conversion &c, const ControlWord &row, const Invocation &w);
 
-Next cmd_u(Conversion &c, const Invocation &w);
 Next cmd_maybe_ignore(Conversion &c, const Invocation &w);
-Next cmd_shp(Conversion &c, const Invocation &w);
 
 // ---- the block layer's words (styles.cpp) ----------------------------------
 
@@ -92,6 +91,11 @@ Next cmd_par(Conversion &c, const Invocation &w);
 // ---- the walker (walker.cpp) ----------------------------------------------
 
 void convert_tree(Conversion &c, Word root);
+// Walks a chain of words (the contents of a group) as a group at `depth`
+// from inside a handler, so that a part of the document can be written in
+// an order of its own (a page header, a field inside an instruction).  The
+// walk around it goes on as it was.
+void walk_chain(Conversion &c, Word first, int depth);
 void starting_body(Conversion &c);
 // Counts characters written on the output line (kept from overflowing).
 void add_line_chars(Conversion &c, size_t n);
@@ -107,6 +111,40 @@ void end_comment(Conversion &c);
 void write_comment(Conversion &c, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void debug_comment(Conversion &c, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void comment_text(Conversion &c, const char *text);
+
+// ---- characters by code point (unicode_chars.cpp) --------------------------
+
+// Writes a character named by its code point: the personality's alias of
+// `key` (the number as the document wrote it, which may be negative), its
+// notation (unisymbol_print; above U+FFFF unisymbol_pair_print when the
+// personality has it), or above 255 its UTF-8.  False when nothing is
+// written: the writer's fallback stands for the character then.
+bool write_code_point(Conversion &c, int32_t key, int32_t cp);
+// The character of \uN (N a signed 16-bit unit as RTF writes it): a high
+// surrogate waits for the low one that completes it, a half without its
+// partner is U+FFFD, once.  Whether anything is written for it, so that the
+// writer's fallback is skipped (nothing is for a character up to 255 that
+// the personality has neither an alias nor a notation for).
+void unicode_char(Conversion &c, int param);
+bool unicode_char_written(const Conversion &c, int param);
+// A high surrogate that no low one completes: U+FFFD, in the body.
+void write_lone_surrogate(Conversion &c);
+inline void settle_surrogate(Conversion &c)
+{
+    if (c.walk.high_surrogate)
+        write_lone_surrogate(c);
+}
+// Whether a word is \uN or \ucN, which do not break a surrogate pair.
+inline bool names_unicode(const char *s)
+{
+    return s[0] == '\\' && s[1] == 'u' &&
+           (s[2] == '-' || (s[2] >= '0' && s[2] <= '9') || (s[2] == 'c' && s[3] >= '0' && s[3] <= '9'));
+}
+Next cmd_u(Conversion &c, const Invocation &w);
+// {\upr{...}{\*\ud{...}}}: the first word after the \ud of the Unicode
+// alternative that follows w; *found false when there is none.
+Word unicode_alternative(const WordTree &t, Word w, bool *found);
+Next cmd_upr(Conversion &c, const Invocation &w);
 
 // ---- typographic characters and breaks (chars_breaks.cpp) -----------------
 
@@ -198,15 +236,43 @@ Next cmd_info(Conversion &c, const Invocation &w);
 
 // ---- fields (fields.cpp) ---------------------------------------------------
 
+// The {\*\fldinst ...} group of the field whose \field word is given (the
+// first group of the field), or NO_WORD.
+Word field_instruction(const WordTree &t, Word field);
+// Whether the field of that instruction has a result that shows something:
+// after the instruction, or inside it as LibreOffice writes EQ fields.
+bool field_result_shows(const WordTree &t, Word instruction);
+// An EQ field with an empty result: what its equation shows is written
+// (equations.cpp).  False for any other field.
+bool write_equation(Conversion &c, Word field);
 Next cmd_field(Conversion &c, const Invocation &w);
 Next cmd_xe(Conversion &c, const Invocation &w);
 Next cmd_tc(Conversion &c, const Invocation &w);
 Next cmd_tcn(Conversion &c, const Invocation &w);
 
+// ---- shapes (shapes.cpp) --------------------------------------------------
+
+Next cmd_shp(Conversion &c, const Invocation &w);
+Next cmd_shape(Conversion &c, const Invocation &w);
+Next cmd_shprslt(Conversion &c, const Invocation &w);
+Next cmd_sp(Conversion &c, const Invocation &w);
+
+// ---- page headers and footers (headers.cpp) --------------------------------
+
+// Finds the header and footer of the first page, when the personality
+// writes them.
+void find_page_parts(Conversion &c, Word root);
+Next cmd_page_part(Conversion &c, const Invocation &w);
+// After the body: the first page's footer.
+void write_page_footer(Conversion &c);
+
 // ---- pictures (pictures.cpp) ----------------------------------------------
 
 // A picture data word met by the walk of a group at `depth`.
 void picture_data(Conversion &c, const char *text, int depth);
+// The bytes of a \binN word in a picture, which the reader kept with the
+// word: the picture's bytes as they are.
+void picture_binary(Conversion &c, std::string_view data, int depth);
 // The end-of-group check of the walk at `depth`.
 void picture_group_end(Conversion &c, int depth);
 // At the end of the document: how many pictures the limit dropped.

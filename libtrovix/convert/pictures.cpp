@@ -253,7 +253,11 @@ PictureState::~PictureState()
         unlink(temp_path.c_str());
 }
 
-void picture_data(Conversion &c, const char *text, int depth)
+namespace {
+
+// The picture's file is opened at its first data, under the next number
+// (unless pictures are not written, or past the limit).
+void open_picture(Conversion &c, int depth)
 {
     PictureState &pic = c.pictures;
     if (pic.within_depth == 0)
@@ -270,8 +274,13 @@ void picture_data(Conversion &c, const char *text, int depth)
         pic.file_number++;
         pic.open = c.picture_target.callback ? true : open_picture_file(c);
     }
-    if (text[0] == ' ')
-        return;
+}
+
+// The comment on a piece of the picture's data; whether its bytes are
+// written (a picture without a size is not).
+bool picture_comment(Conversion &c)
+{
+    PictureState &pic = c.pictures;
     begin_comment(c);
     c.out.puts("picture data found, ");
     if (pic.wmetafile_type)
@@ -279,7 +288,15 @@ void picture_data(Conversion &c, const char *text, int depth)
     c.out.printf("picture dimensions are %d by %d, depth %d", pic.width, pic.height,
                  pic.bits_per_pixel);
     end_comment(c);
-    if (pic.width == 0 || pic.height == 0 || pic.bits_per_pixel == 0 || !pic.open)
+    return pic.width != 0 && pic.height != 0 && pic.bits_per_pixel != 0 && pic.open;
+}
+
+}  // namespace
+
+void picture_data(Conversion &c, const char *text, int depth)
+{
+    open_picture(c, depth);
+    if (text[0] == ' ' || !picture_comment(c))
         return;
     size_t len = strlen(text);
     unsigned char buf[4096];
@@ -293,6 +310,13 @@ void picture_data(Conversion &c, const char *text, int depth)
     }
     if (n > 0)
         write_bytes(c, buf, n);
+}
+
+void picture_binary(Conversion &c, std::string_view data, int depth)
+{
+    open_picture(c, depth);
+    if (picture_comment(c))
+        write_bytes(c, reinterpret_cast<const unsigned char *>(data.data()), data.size());
 }
 
 void report_dropped_pictures(Conversion &c)

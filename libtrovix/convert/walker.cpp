@@ -44,13 +44,14 @@ void vcomment(Conversion &c, const char *format, va_list ap)
 
 class Walker {
 public:
-    explicit Walker(Conversion &c, Word root) : c_(c), walk_(c.tree, root) {}
+    Walker(Conversion &c, Word first, int depth) : c_(c), walk_(c.tree, first), depth_(depth) {}
     void run();
 
 private:
     void begin_group(int depth);
     void end_group();
     void text_word(Word w, const char *s, size_t len);
+    void begin_text();
     void write_text(const char *text, size_t len);
     void control_word(Word w, const char *s);
     void begin_paragraph()
@@ -63,18 +64,20 @@ private:
 
     Conversion &c_;
     TreeWalk walk_;
+    int depth_;  // of the chain the walk starts with
     std::vector<Frame> frames_;
 };
 
 void Walker::run()
 {
-    begin_group(1);
+    begin_group(depth_);
     for (;;) {
         switch (walk_.next()) {
         case TreeWalk::Text:
             text_word(walk_.word(), walk_.text(), walk_.length());
             break;
         case TreeWalk::Group: {
+            settle_surrogate(c_);
             Frame &f = frames_.back();
             f.fallback_left = 0;  // a group ends a \u fallback
             begin_paragraph();
@@ -112,6 +115,7 @@ void Walker::begin_group(int depth)
 
 void Walker::end_group()
 {
+    settle_surrogate(c_);
     Frame f = frames_.back();
     frames_.pop_back();
     c_.walk.unicode_skip_count = f.saved_unicode_skip;
@@ -132,13 +136,20 @@ void Walker::end_group()
         blocks_group_end(c_, f.depth);
 }
 
-void Walker::write_text(const char *text, size_t len)
+// Text, and a picture's data, start the body, the table cell and the
+// paragraph.
+void Walker::begin_text()
 {
     if (!c_.walk.have_printed_body)
         starting_body(c_);
     if (c_.tables.within_table || c_.blocks.on)
         starting_text(c_);
     begin_paragraph();
+}
+
+void Walker::write_text(const char *text, size_t len)
+{
+    begin_text();
     if (c_.pictures.within) {
         picture_data(c_, text, frames_.back().depth);
     } else {
@@ -168,6 +179,8 @@ void Walker::text_word(Word w, const char *s, size_t len)
         }
         return;
     }
+    if (c_.walk.high_surrogate && !names_unicode(s))
+        settle_surrogate(c_);
     if (c_.decode.iconv_cur > 0 && !(s[0] == '\\' && s[1] == '\''))
         flush_iconv_input(c_);
     if (s[0] == ' ' && c_.walk.within_header) {
@@ -238,6 +251,12 @@ void Walker::control_word(Word w, const char *s)
         accumulate_iconv_input(c_, h2toi(name + 1));
     } else if (name[0] == 'u' && name[1] == 'c' && isdigit(static_cast<unsigned char>(name[2]))) {
         c_.walk.unicode_skip_count = parse_int(name + 2);
+    } else if (name[0] == 'b' && c_.pictures.within && !c_.tree.binary(w).empty()) {
+        // A picture's \bin data goes where its hexadecimal data would.
+        begin_text();
+        picture_binary(c_, c_.tree.binary(w), f.depth);
+        if (c_.opt.debug)
+            debug_comment(c_, "%s", "picture is binary");
     } else {
         int has_param = 0, param = 0;
         const ControlWord *row = find_command(c_, name, &has_param, &param);
@@ -346,6 +365,27 @@ void add_line_chars(Conversion &c, size_t n)
     c.walk.total_chars_this_line = static_cast<int>(total);
 }
 
+void walk_chain(Conversion &c, Word first, int depth)
+{
+    if (first == NO_WORD)
+        return;
+    if (depth > max_depth) {
+        c.diag.warning("Max group depth reached");
+        return;
+    }
+    // Bytes left pending by the walk around (a lead byte waiting for its
+    // trail) are its own: they wait until it goes on.
+    DecodeState &d = c.decode;
+    std::string pending(d.iconv_buffer, static_cast<size_t>(d.iconv_cur));
+    d.iconv_cur = 0;
+    int outer_depth = c.walk.depth;
+    Walker(c, first, depth).run();
+    c.walk.depth = outer_depth;
+    c.walk.unicode_fallback = 0;
+    memcpy(d.iconv_buffer, pending.data(), pending.size());
+    d.iconv_cur = static_cast<int>(pending.size());
+}
+
 void convert_tree(Conversion &c, Word root)
 {
     if (root == NO_WORD)
@@ -359,11 +399,13 @@ void convert_tree(Conversion &c, Word root)
     c.walk.within_header = true;
     c.walk.have_printed_body = false;
     c.tables.within_table = false;
-    Walker(c, root).run();
+    find_page_parts(c, root);
+    Walker(c, root, 1).run();
     if (c.blocks.on)
         blocks_end(c);
     if (c.tables.within_table)
         end_table(c);
+    write_page_footer(c);
     report_dropped_pictures(c);
     if (!c.opt.inline_mode) {
         // In blocks a document without text has an (empty) body too, so

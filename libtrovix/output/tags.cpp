@@ -105,6 +105,21 @@ size_t assemble_into(const char *tag, int value, char *out)
     return o;
 }
 
+size_t assemble_into(const char *tag, const int *values, int n, char *out)
+{
+    size_t o = 0;
+    int filled = 0;
+    walk_tag(
+        tag, [&](char c) { out[o++] = c; },
+        [&] {
+            if (filled < n)
+                o += static_cast<size_t>(format_long(values[filled], out + o));
+            filled++;
+        });
+    out[o] = 0;
+    return o;
+}
+
 bool assemble_string(const char *tag, int value, Allocations &alloc, std::string &out)
 {
     if (tag == nullptr)

@@ -39,6 +39,9 @@ bool assemble_string(const char *tag, int value, Allocations &alloc, std::string
 // The same into a buffer with room for the tag's length plus 12; returns
 // the length.
 size_t assemble_into(const char *tag, int value, char *out);
+// The same with `n` integers for the first `n` placeholders, into a buffer
+// with room for the tag's length plus 12 for each integer, plus 1.
+size_t assemble_into(const char *tag, const int *values, int n, char *out);
 
 // Exactly one tag that opens (closes) text of the size in points: the
 // size's own tag, fontsize_begin with the size, or the nearest standard

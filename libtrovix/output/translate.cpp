@@ -160,6 +160,14 @@ const char *Translation::translate_char(const char *encoding, int ch)
 
 const char *Translation::unisymbol_text(int32_t cp, size_t *len)
 {
+    if (has_pair_notation(cp)) {
+        // A format whose notation holds 16-bit units (RTF's \uN) writes a
+        // character above U+FFFF as its surrogate pair.
+        int units[2] = {0xD800 + ((cp - 0x10000) >> 10), 0xDC00 + ((cp - 0x10000) & 0x3FF)};
+        scratch_.resize(strlen(p_.unisymbol_pair_print) + 25);
+        *len = assemble_into(p_.unisymbol_pair_print, units, 2, scratch_.data());
+        return scratch_.data();
+    }
     size_t room = strlen(p_.unisymbol_print) + 13;
     if (cp < 0 || cp >= 65536 || room > 0xffff) {
         scratch_.resize(room);
@@ -191,7 +199,7 @@ void Translation::translate_units(const char *units, size_t bytes, std::string &
         const char *piece = p_.alias(cp);
         if (piece) {
             out += piece;
-        } else if (cp > 127 && p_.unisymbol_print) {
+        } else if (cp > 127 && (p_.unisymbol_print || has_pair_notation(cp))) {
             size_t plen;
             const char *t = unisymbol_text(cp, &plen);
             out.append(t, plen);

@@ -70,6 +70,10 @@ private:
     };
     const char *fill(CharTable *t, int ch);
     const char *unisymbol_text(int32_t cp, size_t *len);
+    bool has_pair_notation(int32_t cp) const
+    {
+        return cp > 0xFFFF && cp <= 0x10FFFF && p_.unisymbol_pair_print;
+    }
 
     const Personality &p_;
     Charmaps &charmaps_;

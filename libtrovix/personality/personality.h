@@ -35,6 +35,10 @@ namespace trovix {
     X(document_changedate_end, "document_changedate_end")                \
     X(body_begin, "body_begin")                                          \
     X(body_end, "body_end")                                              \
+    X(page_header_begin, "page_header_begin")                            \
+    X(page_header_end, "page_header_end")                                \
+    X(page_footer_begin, "page_footer_begin")                            \
+    X(page_footer_end, "page_footer_end")                                \
     X(word_begin, "word_begin")                                          \
     X(word_end, "word_end")                                              \
     X(paragraph_begin, "paragraph_begin")                                \
@@ -142,6 +146,7 @@ namespace trovix {
     X(chars_trademark, "chars.trademark")                                \
     X(chars_nonbreaking_space, "chars.nonbreaking_space")                \
     X(unisymbol_print, "unisymbol_print")                                \
+    X(unisymbol_pair_print, "unisymbol_pair_print")                      \
     X(utf8_encoding, "utf8_encoding")                                    \
     X(fonttable_begin, "fonttable_begin")                                \
     X(fonttable_end, "fonttable_end")                                    \

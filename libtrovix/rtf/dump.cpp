@@ -26,7 +26,8 @@ void dump_tree(const WordTree &t, Word root, Sink &out, const Diag &diag)
         switch (walk.next()) {
         case TreeWalk::Text:
             out.putc('"');
-            out.write(t.string(walk.word()), t.length(walk.word()));
+            // A \bin word shows its name, not the picture's bytes.
+            out.puts(t.string(walk.word()));
             out.write("\" ", 2);
             break;
         case TreeWalk::Group:

@@ -30,6 +30,15 @@ constexpr RunClasses run_classes;
 
 }  // namespace
 
+// Whether a group's first word is \rtf (with or without its version).
+bool Reader::is_rtf_group(Word group) const
+{
+    Word first = tree_.child(group);
+    const char *s = first != NO_WORD ? tree_.string(first) : nullptr;
+    return s && strncmp(s, "\\rtf", 4) == 0 &&
+           (s[4] == 0 || isdigit(static_cast<unsigned char>(s[4])));
+}
+
 Reader::Reader(const Input &in, WordTree &tree, Allocations &alloc)
     : in_(in), tree_(tree), alloc_(alloc)
 {
@@ -127,8 +136,10 @@ void Reader::finish_word()
     tree_.add_text(input_str_, len);
 }
 
-// \binN: the N bytes that follow are binary data and are skipped.  A count
-// beyond the end of the input ends the input.
+// \binN: the N bytes that follow are binary data.  Those of a picture are
+// kept (the conversion saves them as the picture's bytes), others skipped.
+// A count beyond the end of the input ends the input, and never more is
+// kept than the input holds, so a hostile count costs nothing.
 void Reader::skip_binary(uint64_t n)
 {
     if (n <= read_buf_end_ - read_buf_index_) {
@@ -148,25 +159,65 @@ void Reader::skip_binary(uint64_t n)
     }
 }
 
-void Reader::check_bin()
+// The count of a \binN word just read, or false when the word is another.
+bool Reader::binary_count(uint64_t *count) const
 {
     if (input_len_ < 5 || memcmp(input_str_, "\\bin", 4) != 0 ||
         !isdigit(static_cast<unsigned char>(input_str_[4])))
-        return;
+        return false;
     uint64_t n = 0;
     for (size_t i = 4; i < input_len_ && isdigit(static_cast<unsigned char>(input_str_[i])); i++) {
         unsigned d = static_cast<unsigned>(input_str_[i] - '0');
         n = n > (UINT64_MAX - d) / 10 ? UINT64_MAX : n * 10 + d;
     }
+    *count = n;
+    return true;
+}
+
+// After a \binN word: its data, kept with the word when `keep` (after the
+// NUL that ends the word's name, see WordTree::binary) and skipped when not.
+// Returns whether the word was stored here.
+bool Reader::read_binary(bool keep)
+{
+    uint64_t n;
+    if (!binary_count(&n))
+        return false;
+    keep = keep && n > 0;
+    if (keep) {
+        alloc_.add(10);
+        while (input_len_ + 1 >= current_max_length_)
+            expand_word_buffer();
+        store(0);
+    }
     // The data begins right after the count: a byte that ended the control
     // word and was pushed back is the first byte of the data.
     while (n > 0 && ungot_[0] >= 0) {
+        if (keep)
+            store(ungot_[0]);
         ungot_[0] = ungot_[1];
         ungot_[1] = ungot_[2];
         ungot_[2] = -1;
         n--;
     }
+    if (!keep) {
+        skip_binary(n);
+        return false;
+    }
+    while (n > 0 && input_len_ < max_binary) {
+        if (read_buf_index_ >= read_buf_end_ && !refill())
+            break;
+        size_t here = read_buf_end_ - read_buf_index_;
+        size_t take = n < here ? static_cast<size_t>(n) : here;
+        if (take > max_binary - input_len_)
+            take = max_binary - input_len_;
+        store_run(read_buf_ + read_buf_index_, take);
+        read_buf_index_ += take;
+        n -= take;
+    }
     skip_binary(n);
+    last_returned_ch_ = 0;
+    tree_.add_text(input_str_, input_len_);
+    return true;
 }
 
 inline int Reader::next_char()
@@ -335,6 +386,10 @@ bool Reader::read_hex_escape_fast()
 Word Reader::read()
 {
     std::vector<Word> open_groups;
+    // How many groups were open where the picture being read began
+    // (\pict); none outside pictures.
+    constexpr size_t no_pict = SIZE_MAX;
+    size_t pict_level = no_pict;
     for (;;) {
         new_word();
         int c = next_char();
@@ -364,8 +419,15 @@ Word Reader::read()
         if (c == '}') {
             if (open_groups.empty())
                 break;  // the outermost level ends here; the rest is not read
-            tree_.close_group(open_groups.back());
+            Word group = open_groups.back();
+            tree_.close_group(group);
             open_groups.pop_back();
+            if (open_groups.size() < pict_level)
+                pict_level = no_pict;
+            // The brace that closes the \rtf group ends the document: what
+            // follows it (a writer's trailing data) is no part of it.
+            if (open_groups.empty() && is_rtf_group(group))
+                break;
             continue;
         }
         if (c == '\\') {
@@ -386,7 +448,10 @@ Word Reader::read()
                 }
             } else {
                 read_control_word(c);
-                check_bin();
+                if (input_len_ == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level == no_pict)
+                    pict_level = open_groups.size();
+                if (read_binary(pict_level != no_pict))
+                    continue;
             }
             finish_word();
             continue;

@@ -4,7 +4,10 @@
 // ';'; control symbols \\ \{ \} \_ \~ \-; hex escapes \'hh; runs of text;
 // a run of spaces as one space word; a lone ';'.  Carriage returns vanish,
 // tabs read as spaces, and a backslash that starts a control word followed
-// by a line end reads as \par.  \binN skips N bytes of binary data.
+// by a line end reads as \par.  \binN is followed by N bytes of binary data:
+// inside a picture they are kept with the word, elsewhere skipped.
+// The input ends at the brace that closes the outermost group when that
+// group is the \rtf group: bytes after the document are not read.
 #ifndef TROVIX_RTF_READER_H
 #define TROVIX_RTF_READER_H
 
@@ -64,10 +67,12 @@ private:
     void expand_word_buffer();
     void finish_word();
     void skip_binary(uint64_t n);
-    void check_bin();
+    bool binary_count(uint64_t *count) const;
+    bool read_binary(bool keep);
     void read_text_run(int first);
     void read_control_word(int c);
     bool read_hex_escape_fast();
+    bool is_rtf_group(Word group) const;
 
     Input in_;
     WordTree &tree_;
@@ -91,6 +96,9 @@ private:
     size_t current_max_length_ = 0;  // what the allocation figure counts
     size_t input_str_capacity_ = 0;
     bool input_has_nul_ = false;
+    // The most binary data one \bin word keeps (the store's lengths are
+    // 32-bit); more is skipped.
+    static constexpr size_t max_binary = 0x7fffffff;
     // The 65536 possible escapes \'hh, each stored once and then found by
     // its two bytes (number + 1).
     Table64K<uint32_t> hex_word_ids_;

@@ -18,8 +18,9 @@ public:
     StringStore(const StringStore &) = delete;
     StringStore &operator=(const StringStore &) = delete;
 
-    // The number of the text (of `len` bytes, no NUL among them), adding it
-    // first when it is new.
+    // The number of the text (of `len` bytes), adding it first when it is
+    // new.  Texts are words and hold no NUL, but for a picture's \binN word,
+    // whose data follows its name's NUL.
     uint32_t store(const char *text, size_t len);
 
     const char *text(uint32_t id) const { return entries_[id].text; }

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/alloc.h"
@@ -37,6 +39,17 @@ public:
         uint32_t v = nodes_[w];
         return (v & GROUP_BIT) ? 0 : store_.length(v);
     }
+    // The binary data a \binN word of a picture carries: its bytes follow
+    // the NUL that ends the word's name.  Empty for every other word.
+    std::string_view binary(Word w) const
+    {
+        const char *s = string(w);
+        if (s == nullptr)
+            return {};
+        size_t name = strlen(s);
+        size_t len = length(w);
+        return len > name ? std::string_view(s + name + 1, len - name - 1) : std::string_view();
+    }
     Word next(Word w) const
     {
         uint32_t v = nodes_[w];
@@ -45,6 +58,10 @@ public:
     }
     Word child(Word w) const { return (nodes_[w] & GROUP_BIT) ? skip_removed(w + 1) : NO_WORD; }
     bool is_group(Word w) const { return w != NO_WORD && (nodes_[w] & GROUP_BIT) != 0; }
+    // The end mark of a group: the words of the group, its nested groups'
+    // included, are the handles between the group and its end (the others
+    // there, end marks and removed words, have no string).
+    Word end_of(Word group) const { return nodes_[group] & ~GROUP_BIT; }
     uint32_t text_id(Word w) const { return nodes_[w]; }
     const StringStore &store() const { return store_; }
 

@@ -161,11 +161,12 @@ TEST(Decode, LongRuns)
 
 TEST(Decode, TextWords)
 {
-    // Raw bytes in a text word: only 0x20 to 0x7F are characters.
+    // Raw bytes in a text word: controls are dropped, bytes from 0x80 up
+    // are characters of the code page.
     RunResult r = convert(std::string("{\\rtf1 a\x01\x1f\xe9") + "b\x7f" + "c\x80\xff" + "d}");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, doc("", "(ab\x7f" "cd)"));
+    EXPECT_EQ(r.out, doc("", "(a" + u(233) + "b\x7f" "c" + u(8364) + u(255) + "d)"));
 
     check({
         {"text through the aliases", R"({\rtf1 a<b>&c})", doc("", "(a{lt}b{gt}{amp}c)"), true},
@@ -182,6 +183,68 @@ TEST(Decode, TextWords)
              "[font_begin 1]({alpha})[font_end](a){e-acute}"),
          true},
     });
+}
+
+// A Symbol font's letters are looked up by the code point they stand for
+// wherever document text is written: in the page header, in a text box and
+// in an old drawing object's text as in the body.
+TEST(Decode, SymbolLettersOutsideTheBody)
+{
+    const std::string fonts = R"({\fonttbl{\f1\fcharset2 Symbol;}})";
+    const std::string table = "[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Symbol]"
+                              "[fonttable_end][!font table contains 1 fonts total!]";
+    const std::string extra = "page_header_begin\n\t[page_header_begin]\npage_header_end\n\t[page_header_end]\n"
+                              "945\n\t{alpha}\n";
+    const std::string symbol_text = "[font_begin 1]({alpha})[U+8800]([U+946])[font_end]";
+    const std::vector<MarkerCase> cases = {
+        {.name = "header", .rtf = "{\\rtf1" + fonts + R"({\header {\f1 a\'b9b}}x})",
+         .out = marker_head + table + marker_body + "[page_header_begin]" + symbol_text + "[page_header_end](x)" +
+                marker_tail},
+        {.name = "text box", .rtf = "{\\rtf1" + fonts + R"({\shp{\*\shpinst{\shptxt {\f1 a\'b9b}}}}})",
+         .out = marker_head + table + "[!Drawn Shape (ignored-not implemented yet)!]" + marker_body + symbol_text +
+                marker_tail},
+        {.name = "drawing object", .rtf = "{\\rtf1" + fonts + R"({\*\do\dptxbx{\dptxbxtext {\f1 a\'b9b}}}})",
+         .out = marker_head + table + marker_body + symbol_text + marker_tail},
+    };
+    for (MarkerCase c : cases) {
+        SCOPED_TRACE(c.name);
+        c.extra_conf = extra;
+        c.share = true;
+        check_marker_case(c);
+    }
+}
+
+// Bytes from 0x80 written raw, as some writers do (the corpus's fdo48023,
+// fdo49655, fdo79384), are decoded as escaped bytes are.
+TEST(Decode, RawBytes)
+{
+    const std::string sjis_font =
+        "[fonttable_begin][fonttable_fontnr 5][fonttable_fontname OpenSymbol][fonttable_end]"
+        "[!font table contains 1 fonts total!]";
+    check({
+        {"cp1252 by default (fdo48023)", "{\\rtf\n{\\fonttbl\n{\\f1 Arial;}\n}\n\\pard\n\\f1 \xcf\xf0\xee\n\\par\n}",
+         doc("[fonttable_begin][fonttable_fontnr 1][fonttable_fontname Arial][fonttable_end]"
+             "[!font table contains 1 fonts total!]",
+             "[font_begin 1](" + u(207) + u(240) + u(238) + ")[line_break][font_end]")},
+        {"the document's code page", "{\\rtf1\\ansi\\ansicpg1251 \xcc\xe0 x}",
+         doc("", "(" + u(1052) + u(1072) + ")( )(x)")},
+        {"a raw byte between letters, through an alias", "{\\rtf1\\ansi na\xefve caf\xe9}",
+         doc("", "(na" + u(239) + "ve)( )(caf{e-acute})"), true},
+        {"the same as its escape next to it", "{\\rtf1\\ansi N\xb0\\'b0}", doc("", "(N" + u(176) + ")" + u(176))},
+        // Shift-JIS lead bytes take the byte after them, also a letter.
+        {"Shift-JIS pairs with letter trail bytes (fdo79384)",
+         "{\\rtf1\\ansi{\\fonttbl{\\f5\\fnil\\fprq0\\fcharset128 OpenSymbol;}}\\pard\\plain\\dbch\\f5 \x84M\x84p\x84\x82 x}",
+         doc(sjis_font, "[font_begin 5](" + u(1052) + u(1072) + u(1088) + ")( )(x)[font_end]")},
+        {"a raw lead byte at the end of a word waits for the next bytes",
+         "{\\rtf1\\ansicpg932 a\x82\\'a0 x}", doc("", "(a)" + u(12354) + "( )(x)")},
+        {"a lead byte with a bad trail costs the lead byte", "{\\rtf1\\ansicpg932 a\x82\x7f" "b}",
+         doc("", "(a\x7f" "b)")},
+        {"a lead byte before a space is dropped, not the space", "{\\rtf1\\ansicpg932 \x82 x}",
+         doc("", "()( )(x)")},
+    });
+    RunResult r = run_trovix({"-P", alias_dir() + ":" + search, "--marker", "--noremap"},
+                             "{\\rtf1\\ansi caf\xe9}");
+    EXPECT_EQ(r.out, doc("", "(caf" + u(233) + ")")) << "raw bytes with --noremap";
 }
 
 // An encoding that neither iconv nor a charmap can convert (code page 709

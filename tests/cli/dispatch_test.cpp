@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Star, Dispatch, testing::ValuesIn(star_cases), marker_c
 
 // \uN: the personality's alias for N, else unisymbol_print with N (plus
 // 65536 when negative), and then the fallback word is skipped; with
-// neither, nothing is written and the fallback word is text.
+// neither, a character above 255 is written as UTF-8 and one below as its
+// fallback.
 const Case unicode_cases[] = {
     {.name = "Unisymbol", .rtf = "{\\rtf1 \\u233? x}", .out = marker_doc("[U+233]( )(x)")},
     {.name = "Alias",
@@ -174,9 +175,11 @@ const Case unicode_cases[] = {
      .rtf = "{\\rtf1 \\u233? x}",
      .out = marker_banner + "(?)( )(x)",
      .only_conf = mini_conf},
-    {.name = "NeitherKeepsWholeFallbackWord",
+    // Above 255 the character goes out as UTF-8, as escaped text does, and
+    // its fallback is skipped.
+    {.name = "NeitherWritesUtf8Above255",
      .rtf = "{\\rtf1 \\u8212?abc}",
-     .out = marker_banner + "(?abc)",
+     .out = marker_banner + "\u2014(abc)",
      .only_conf = mini_conf},
     {.name = "Negative", .rtf = "{\\rtf1 \\u-3913? x}", .out = marker_doc("[U+61623]( )(x)")},
     {.name = "NegativeAlias",
@@ -220,6 +223,99 @@ const Case unicode_cases[] = {
      .extra_conf = "unisymbol_print\n\t[%:%]\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Unicode, Dispatch, testing::ValuesIn(unicode_cases), marker_case_name);
+
+// Surrogate pairs name one character above U+FFFF, as Word writes them
+// (\u-10240\'3f\u-8398\'3f, the corpus's testRTFVarious), WordPad
+// (\u-10240?\u-8398?, testRTFUnicodeGothic) and TextEdit (halves without a
+// fallback under \uc0, testRTFInvalidUnicode).  A half without its partner
+// is U+FFFD, once.
+const std::string gothic_utf8 = "\xF0\x90\x8C\xB2";  // U+10332
+const Case surrogate_cases[] = {
+    {.name = "WordPairWithEscapedFallbacks",
+     .rtf = "{\\rtf1\\uc1 \\u-10240\\'3f\\u-8398\\'3f x}",
+     .out = marker_doc("[U+66354]( )(x)")},
+    {.name = "WordPadPairs",
+     .rtf = "{\\rtf1\\uc1\\pard\n\\u-10240?\\u-8398?\\u-10240?\\u-8385?\\par\n}",
+     .out = marker_doc("[U+66354][U+66367][line_break]")},
+    {.name = "PairWrittenWithPositiveNumbers",
+     .rtf = "{\\rtf1 \\u55296?\\u57138?}",
+     .out = marker_doc("[U+66354]")},
+    {.name = "PairAcrossUcWords",
+     .rtf = "{\\rtf1 \\uc1\\u-10240?\\uc1\\u-8398? x}",
+     .out = marker_doc("[U+66354]( )(x)")},
+    {.name = "UnpairedHighBeforeSpace",
+     .rtf = "{\\rtf1\\uc0 hi \\u-10240  here}",
+     .out = marker_doc("(hi)( )[U+65533]( )(here)")},
+    {.name = "UnpairedLow",
+     .rtf = "{\\rtf1\\uc0 lo \\u-9216  here}",
+     .out = marker_doc("(lo)( )[U+65533]( )(here)")},
+    {.name = "LowThenHighAreTwoHalves",
+     .rtf = "{\\rtf1\\uc0 \\u-9216\\u-10240  here}",
+     .out = marker_doc("[U+65533][U+65533]( )(here)")},
+    {.name = "TwoHighsThenLow",
+     .rtf = "{\\rtf1 \\u-10240?\\u-10240?\\u-8398?}",
+     .out = marker_doc("[U+65533][U+66354]")},
+    {.name = "HighBeforeOtherCharacter",
+     .rtf = "{\\rtf1 \\u-10240?\\u233?}",
+     .out = marker_doc("[U+65533][U+233]")},
+    {.name = "HighBeforeEscapedByte",
+     .rtf = "{\\rtf1\\uc0 \\u-10240\\'e9}",
+     .out = marker_doc("[U+65533][U+233]")},
+    {.name = "HighBeforeControlWord",
+     .rtf = "{\\rtf1 \\u-10240?\\b x}",
+     .out = marker_doc("[U+65533][bold_begin](x)[bold_end]")},
+    {.name = "HighAtGroupEnd",
+     .rtf = "{\\rtf1 {\\u-10240?}x}",
+     .out = marker_doc("[U+65533](x)")},
+    {.name = "HighBeforeGroup",
+     .rtf = "{\\rtf1 \\u-10240?{\\u-8398?}}",
+     .out = marker_doc("[U+65533][U+65533]")},
+    {.name = "HighAtDocumentEnd",
+     .rtf = "{\\rtf1 x\\u-10240?}",
+     .out = marker_doc("(x)[U+65533]")},
+    {.name = "AliasOfTheCharacter",
+     .rtf = "{\\rtf1 \\u-10240?\\u-8398?}",
+     .out = marker_doc("<gothic ahsa>"),
+     .extra_conf = "66354\n\t<gothic ahsa>\n"},
+    {.name = "HalvesAliasesNotUsedForAPair",
+     .rtf = "{\\rtf1 \\u-10240?\\u-8398?}",
+     .out = marker_doc("[U+66354]"),
+     .extra_conf = "-10240\n\t<high>\n-8398\n\t<low>\n"},
+    {.name = "PairNotation",
+     .rtf = "{\\rtf1 \\u-10240?\\u-8398? \\u233?}",
+     .out = marker_doc("[pair 55296 57138]( )[U+233]"),
+     .extra_conf = "unisymbol_pair_print\n\t[pair % %]\n"},
+    {.name = "WithoutNotationUtf8",
+     .rtf = "{\\rtf1 \\u-10240?\\u-8398?x \\u-10240?}",
+     .out = marker_banner + gothic_utf8 + "(x)( )\xEF\xBF\xBD",
+     .only_conf = mini_conf},
+};
+INSTANTIATE_TEST_SUITE_P(Surrogates, Dispatch, testing::ValuesIn(surrogate_cases), marker_case_name);
+
+// {\upr{...}{\*\ud{...}}}: a destination in the code page, then in Unicode;
+// the Unicode one is written (the corpus's tdf128428 gives its font table
+// so, cp950listleveltext1 its \*\fchars).
+const Case upr_cases[] = {
+    {.name = "UnicodeAlternativeWritten",
+     .rtf = "{\\rtf1 {\\upr{a\\'e9}{\\*\\ud{b\\u233?}}} c}",
+     .out = marker_doc("(b)[U+233]( )(c)")},
+    {.name = "FontTableOnce",
+     .rtf = "{\\rtf1\\mac\\ansicpg10000\\uc1 \\deff0{\\upr{\\fonttbl{\\f0\\fnil\\fcharset256\\fprq2 Times;}}"
+            "{\\*\\ud{\\fonttbl{\\f0\\fnil\\fcharset256\\fprq2 Times New Roman;}}}}x}",
+     .out = marker_head +
+            "[fonttable_begin][fonttable_fontnr 0][fonttable_fontname Times New Roman][fonttable_end]"
+            "[!font table contains 1 fonts total!]" + marker_body + "(x)" + marker_tail},
+    {.name = "IgnorableDestinations",
+     .rtf = "{\\rtf1 {\\upr{\\*\\fchars x}{\\*\\ud\\uc0{\\*\\fchars y}}}z}",
+     .out = marker_doc("(z)")},
+    {.name = "WithoutUdTheCodePageOne",
+     .rtf = "{\\rtf1 {\\upr{a}} c}",
+     .out = marker_doc("(a)( )(c)")},
+    {.name = "UcOfTheAlternative",
+     .rtf = "{\\rtf1 {\\upr{a}{\\*\\ud\\uc0{\\u233 b}}}}",
+     .out = marker_doc("[U+233](b)")},
+};
+INSTANTIATE_TEST_SUITE_P(Upr, Dispatch, testing::ValuesIn(upr_cases), marker_case_name);
 
 // Destinations left out whole, words accepted without effect, and shapes.
 const Case destination_cases[] = {

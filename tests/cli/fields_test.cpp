@@ -118,6 +118,85 @@ TEST(Fields, Shapes)
     });
 }
 
+// EQ fields leave their result empty: what the equation shows is written,
+// as it reads on one line (LibreOffice 6.1's ruby of the corpus's tdf49073:
+// the base text, not the reading over it).
+TEST(Fields, Equations)
+{
+    check({
+        {"ruby as LibreOffice writes it (tdf49073)",
+         "{\\field{\\*\\fldinst  EQ \\\\* jc2 \\\\* \"Font:\\uc2 \\u26032\\'b7\\'73\\u32048\\'b2\\'d3\" "
+         "\\\\* hps10 \\\\o\\\\ad(\\\\s\\\\up 10(\\uc1 \\uc2 \\u12365\\'c6\\'b1\\u12418\\'c6\\'e6),"
+         "\\uc1 \\uc2 \\u39740\\'b0\\'ad\\u38272\\'aa\\'f9\\uc1 {\r\n)}{\\fldrslt }}}",
+         "[U+39740][U+38272]"},
+        {"a result that shows something is written instead",
+         R"({\field{\*\fldinst EQ \\o\\ad(\\s\\up 10(r),b)}{\fldrslt shown}})", "(shown)"},
+        {"a fraction", R"({\field{\*\fldinst EQ \\f(1,2)}{\fldrslt }})", "1/2"},
+        {"text around commands, a list, escaped characters",
+         R"({\field{\*\fldinst EQ x = \\l(a,b) \\b \\lc\\( \\rc\\)(y) \\(z\\,}})", "x = a,b y (z,"},
+        {"superscripts and escaped text", R"({\field{\*\fldinst EQ \'e9\\s\\up8(2)}})",
+         "[U+233]2"},
+        {"through the personality", R"({\field{\*\fldinst EQ a<b}{\fldrslt }})", "a{lt}b",
+         {"--extra"}},
+        {"not EQ: the result", R"({\field{\*\fldinst EQUATION \\o(x)}{\fldrslt r}})", "(r)"},
+        {"not EQ, and no result: nothing", R"({\field{\*\fldinst EQUATION \\o(x)}})", ""},
+    });
+}
+
+// A font chosen inside an EQ instruction holds for the text it shows: a
+// Symbol font's letters are Greek and its code page decodes escaped bytes
+// (Word puts the instruction in a group with the font), while the
+// commands its letters spell are still read as commands.
+TEST(Fields, EquationsInTheirFonts)
+{
+    const std::string fonts = R"({\fonttbl{\f0 Times;}{\f1\fcharset2 Symbol;}{\f2\fcharset128 MS Mincho;}})";
+    const std::string table = "[fonttable_begin][fonttable_fontnr 0][fonttable_fontname Times]"
+                              "[fonttable_fontnr 1][fonttable_fontname Symbol][fonttable_fontnr 2]"
+                              "[fonttable_fontname MS Mincho][fonttable_end][!font table contains 3 fonts total!]";
+    struct {
+        const char *name;
+        std::string field;
+        std::string out;
+    } cases[] = {
+        {"a Symbol letter in an argument", R"({\field{\*\fldinst EQ \\o(x,{\f1 a})}{\fldrslt }})", "{alpha}"},
+        {"the whole instruction in a Symbol font",
+         R"({\field{\*\fldinst {\f1 EQ \\f(p,2)}}{\fldrslt }})", "[U+960]/2"},
+        {"the font's code page for escaped bytes",
+         R"({\field{\*\fldinst {\f2 EQ \\o\\ad(\\s\\up 10(\'82\'a0),\'88\'9f)}}{\fldrslt }})", "[U+20124]"},
+        {"the font ends with its group", R"({\field{\*\fldinst EQ {\f1 a}a\'e9}{\fldrslt }})",
+         "{alpha}a[U+233]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = convert("{\\rtf1\\ansi\\ansicpg1252\\deff0" + fonts + " " + c.field + "}", {"--extra"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, marker_head + table + marker_body + c.out + marker_tail);
+    }
+}
+
+// A field inside another field's instruction: when the field around it
+// shows no result of its own, the inner field's result is its text (Mac
+// Word's GOTOBUTTON with a PAGEREF in its display text, the corpus's
+// tdf104079).
+TEST(Fields, FieldsInAnInstruction)
+{
+    check({
+        {"GOTOBUTTON with a PAGEREF (tdf104079)",
+         "{\\field\\flddirty\n{\\*\\fldinst GOTOBUTTON _Toc434317063\n{\\field\n"
+         "{\\*\\fldinst PAGEREF _Toc434317063 }\n{\\fldrslt 3 }\n}\n}\n}",
+         "(3)( )"},
+        {"in a run group of the instruction",
+         R"({\field{\*\fldinst {\rtlch GOTOBUTTON x }{\rtlch {\field{\*\fldinst PAGEREF x}{\fldrslt 5}}}}})",
+         "(5)"},
+        {"a field with a result: the result only",
+         R"({\field{\*\fldinst IF {\field{\*\fldinst PAGE}{\fldrslt 1}} = 1 "one"}{\fldrslt one}})",
+         "(one)"},
+        {"an empty result shows the inner field",
+         R"({\field{\*\fldinst GOTOBUTTON x {\field{\*\fldinst PAGE}{\fldrslt 7}}}{\fldrslt }})", "(7)"},
+    });
+}
+
 TEST(Fields, CitationsTurnHyperlinksOff)
 {
     RunResult r = convert("{\\rtf1 a" + link_field +

@@ -325,6 +325,31 @@ TEST(Hostile, LargeBinPayload)
     }
 }
 
+TEST(Hostile, LargeBinPicture)
+{
+    // A picture's binary data is kept until the picture is saved: memory
+    // grows with the data, once or twice over, never with the count, and
+    // the saved file holds the data as it was.
+    size_t n = scaled(20000000, 4000000);
+    std::mt19937 gen(12);
+    std::string payload(n, '\0');
+    for (auto &ch : payload)
+        ch = static_cast<char>(gen());
+    for (bool pipe : {false, true}) {
+        for (const char *count : {"", "99999999999999999999"}) {
+            SCOPED_TRACE(std::string(pipe ? "pipe" : "file") + (*count ? ", count past the end" : ""));
+            bool cut = *count != 0;
+            Input in;
+            in << "{\\rtf1 before{\\pict\\pngblip\\picw1\\pich1\\bin" + (cut ? count : std::to_string(n)) + " "
+               << payload << (cut ? "" : "} after}");
+            Bounded run = run_bounded(in, 4, {}, pipe);
+            EXPECT_EQ(run.r.status, 0);
+            EXPECT_EQ(contains(run.r.out, "(after)"), !cut);
+            EXPECT_TRUE(read_file(run.cwd + "/pict001.png") == payload);
+        }
+    }
+}
+
 TEST(Hostile, HexEscapeAtEndOfInput)
 {
     // The escape takes its two characters whatever they are, a closing

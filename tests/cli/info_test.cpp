@@ -123,6 +123,36 @@ TEST(Info, Texts)
     });
 }
 
+// Texts in Unicode: \uN characters with their fallback skipped, and the
+// information given twice under \upr, of which the \ud one is read (the
+// corpus's fdo61507 and testRTFJapanese).
+TEST(Info, UnicodeTexts)
+{
+    check({
+        {"\\upr with \\ud (fdo61507)",
+         "{\\rtf1\n{\\info\n{\\upr\n{\\title \\'c9\\'c1???}\n{\\*\\ud\\uc0\n{\\title \\'c9\\'c1\n"
+         "{\\uc1\\u336 O\\u368 U\\u8749 ?}\n}\n}\n}\n}\nHello.}",
+         doc("[document_title_begin]" + u(201) + u(193) + u(336) + u(368) + u(8749) +
+                 "[document_title_end]",
+             "(Hello.)")},
+        {"\\upr with \\ud and escaped fallbacks (testRTFJapanese)",
+         info(R"({\upr{\title ??}{\*\ud{\title \u12478\'3f\u12523\'3f}}}{\author VMazel})"),
+         doc("[document_title_begin]" + u(12478) + u(12523) +
+                 "[document_title_end][document_author_begin]VMazel[document_author_end]",
+             "(x)")},
+        {"\\upr without \\ud: the code page's text", info(R"({\upr{\title T\'e9}})"),
+         doc("[document_title_begin]T" + u(233) + "[document_title_end]", "(x)")},
+        {"a fallback of two characters", info(R"({\title \uc2\u233 abc})"),
+         doc("[document_title_begin]" + u(233) + "c[document_title_end]", "(x)")},
+        {"a surrogate pair", info(R"({\title \u-10240?\u-8398?})"),
+         doc("[document_title_begin]" + u(66354) + "[document_title_end]", "(x)")},
+        {"a lone high surrogate at the end", info(R"({\title a\u-10240?})"),
+         doc("[document_title_begin]a" + u(65533) + "[document_title_end]", "(x)")},
+        {"a group inside the title is its text", info(R"({\title a{\b b}c})"),
+         doc("[document_title_begin]abc[document_title_end]", "(x)")},
+    });
+}
+
 // Author, keywords, comment, title and hyperlink base are document text:
 // every character goes through the personality's translation.
 TEST(Info, TextsAreTranslated)

@@ -215,7 +215,7 @@ const Case character_cases[] = {
      .out = marker_doc("[U+233][U+233][U+233]" + fill(8))},
     {.name = "TabCountsTextBytesNotCharacters",
      .rtf = "{\\rtf1 ab\xe9\\tab}",
-     .out = marker_doc("(ab)" + fill(5))},
+     .out = marker_doc("(ab[U+233])" + fill(5))},
     // Without the tags nothing is written and nothing counted.
     {.name = "UndefinedBreakKeepsCount",
      .rtf = "{\\rtf1 abc\\par\\tab}",

@@ -130,6 +130,38 @@ TEST(Pictures, DataGoesIntoNumberedFiles)
     });
 }
 
+// Pictures in shapes: the shape's pib property is its picture (the
+// corpus's fdo80924, Word 2003; LibreOffice 7.4, which gives the same
+// picture again as fillBlip); the shape's \shprslt copy is left out.
+TEST(Pictures, InShapes)
+{
+    const std::string shape = "[!Drawn Shape (ignored-not implemented yet)!]";
+    check({
+        {"Word's pib",
+         "{\\rtf1 {\\shp{\\*\\shpinst\\shpleft1701\\shptop-1270\\shpz1\\shplid1026"
+         "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn pib}{\\sv {\\pict"
+         "\\picscalex30\\picscaley30\\piccropl0\\piccropr0\\piccropt0\\piccropb0\\picw7939\\pich5953"
+         "\\picwgoal4500\\pichgoal3375\r\n\\jpegblip\r\nffd8ffe0}}}{\\sp{\\sn fLine}{\\sv 0}}}}}",
+         marker_head + shape + marker_body + comment(7939, 5953, 1) + imagelink("pict001.jpg") +
+             marker_tail,
+         {{"pict001.jpg", "\xff\xd8\xff\xe0"}}},
+        {"LibreOffice's pib, not its fillBlip",
+         "{\\rtf1 x{\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst\\shpleft0\\shpz0"
+         "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw4\\pich4\n89504e47}}}"
+         "{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip\n89504e48}}}{\\sp{\\sn fillType}{\\sv 3}}}}}}}",
+         doc("(x)" + shape + comment(4, 4, 1) + imagelink("pict001.png")),
+         {{"pict001.png", "\x89PNG"}}},
+        {"the shape's result is not a second copy",
+         "{\\rtf1 x{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw1\\pich1 41}}}}"
+         "{\\shprslt{\\*\\shppict{\\pict\\pngblip\\picw1\\pich1 42}}}}}",
+         doc("(x)" + shape + comment(1, 1, 1) + imagelink("pict001.png")), {{"pict001.png", "A"}}},
+        {"a picture in a shape's text",
+         "{\\rtf1 x{\\shp{\\*\\shpinst{\\shptxt a{\\pict\\wmetafile8\\picw1\\pich1 41}}}}}",
+         doc("(x)" + shape + "(a)" + comment(1, 1, 1, "MM_ANISOTROPIC") + imagelink("pict001.wmf")),
+         {{"pict001.wmf", "A"}}},
+    });
+}
+
 TEST(Pictures, Description)
 {
     check({
@@ -199,15 +231,19 @@ TEST(Pictures, PictureStateEndsWithItsGroup)
 {
     check({
         {"binary data", std::string("{\\rtf1 a{\\pict\\pngblip\\picw1\\pich1\\bin4 \x89PNG}b c}"),
-         doc("(a)(b)( )(c)"), {}},
+         doc("(a)" + comment(1, 1, 1) + imagelink("pict001.png") + "(b)( )(c)"),
+         {{"pict001.png", "\x89PNG"}}},
         {"binary data right after the count, with a brace in it",
          std::string("{\\rtf1 a{\\pict\\pngblip\\picw1\\pich1\\bin5\x89P}NG}b c}"),
-         doc("(a)(b)( )(c)"), {}},
+         doc("(a)" + comment(1, 1, 1) + imagelink("pict001.png") + "(b)( )(c)"),
+         {{"pict001.png", "\x89P}NG"}}},
         {"no data", R"({\rtf1 a{\pict\pngblip\picw1\pich1}b c})", doc("(a)(b)( )(c)"), {}},
         {"binary data, then a picture with hex data",
          std::string("{\\rtf1 {\\pict\\pngblip\\picw1\\pich1\\bin2 \x01\x02}x"
                      "{\\pict\\pngblip\\picw1\\pich1 41}y}"),
-         doc("(x)" + comment(1, 1, 1) + imagelink("pict001.png") + "(y)"), {{"pict001.png", "A"}}},
+         doc(comment(1, 1, 1) + imagelink("pict001.png") + "(x)" + comment(1, 1, 1) +
+             imagelink("pict002.png") + "(y)"),
+         {{"pict001.png", "\x01\x02"}, {"pict002.png", "A"}}},
         {"data in nested groups",
          R"({\rtf1 a{\pict\pngblip\picw1\pich1 41{42}{{43}}44}b})",
          doc("(a)" + comment(1, 1, 1) + comment(1, 1, 1) + comment(1, 1, 1) + comment(1, 1, 1) +
@@ -220,6 +256,36 @@ TEST(Pictures, PictureStateEndsWithItsGroup)
          R"({\rtf1 {\*\shppict{\pict{\*\picprop}\pngblip\picw1\pich1 41}}z})",
          doc(comment(1, 1, 1) + imagelink("pict001.png") + "(z)"), {{"pict001.png", "A"}}},
     });
+}
+
+// \binN in a picture: the N bytes after it are the picture's bytes as they
+// are, NULs, braces and backslashes among them, in the forms writers use
+// (LibreOffice's fdo39053 puts the data right after the count, fdo70221 in
+// a group of its own); with hex data in the same picture both go into its
+// file in document order.  Outside a picture the bytes are left out.
+TEST(Pictures, BinaryData)
+{
+    using namespace std::string_literals;
+    check({
+        {"NULs, braces and backslashes",
+         "{\\rtf1{\\pict\\emfblip\\picw2\\pich3\\bin6\x01\0}{\\\0}x}"s,
+         doc(comment(2, 3, 1) + imagelink("pict001.emf") + "(x)"), {{"pict001.emf", "\x01\0}{\\\0"s}}},
+        {"in a group of its own inside the picture",
+         "{\\rtf1{\\pict\\pngblip\\picw1\\pich1 {\\bin3 a}b}}c}"s,
+         doc(comment(1, 1, 1) + imagelink("pict001.png") + "(c)"), {{"pict001.png", "a}b"}}},
+        {"after hex data", "{\\rtf1{\\pict\\jpegblip\\picw1\\pich1 4142\\bin1 C}}"s,
+         doc(comment(1, 1, 1) + comment(1, 1, 1) + imagelink("pict001.jpg")), {{"pict001.jpg", "ABC"}}},
+        {"outside a picture", "{\\rtf1 a{\\object{\\*\\objdata\\bin3 {{{}}b}"s, doc("(a)(b)"), {}},
+        {"after the picture's group", "{\\rtf1{\\pict\\pngblip\\picw1\\pich1 41}\\bin2 {}b}"s,
+         doc(comment(1, 1, 1) + imagelink("pict001.png") + "(b)"), {{"pict001.png", "A"}}},
+        {"not written with --nopict", "{\\rtf1{\\pict\\pngblip\\picw1\\pich1\\bin2 ab}x}"s,
+         doc(comment(1, 1, 1) + "(x)"), {}, {"--nopict"}},
+    });
+    // A count beyond the end of the input keeps the bytes there are.
+    PictureRun run = convert_in_dir("{\\rtf1{\\pict\\pngblip\\picw1\\pich1\\bin99999999999999999999 \x89PNG"s);
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.out, doc(comment(1, 1, 1) + imagelink("pict001.png")));
+    EXPECT_EQ(run.files, (Files{{"pict001.png", "\x89PNG"}}));
 }
 
 // A picture file that cannot be made is neither written nor linked, and the

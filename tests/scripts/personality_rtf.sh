@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --rtf: pandoc and LibreOffice read the RTF output back, and the text they
 # find is the text that --text finds in the original (words compared, the
-# converter's own "#|" lines left out).  Links differ by design: --rtf makes
+# converter's own "#|" lines and the page header and footer left out).  Links differ by design: --rtf makes
 # a HYPERLINK field whose visible text is "link", --text shows the target.
 . "$(dirname "$0")/lib/personality_common.sh"
 command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
@@ -11,7 +11,13 @@ command -v soffice >/dev/null 2>&1 && have_office=1
 [ $have_pandoc = 1 ] || [ $have_office = 1 ] || skip "neither pandoc nor soffice is installed"
 
 convert rtf "$work/rtf"
-convert text "$work/text"
+# --rtf writes the first page's header and footer as RTF's own, which the
+# readers' text leaves out: the text they are compared with is --text's
+# without them (marked by a layer over the text personality).
+mkdir -p "$work/marks"
+printf 'page_header_begin\n\t<<page\npage_header_end\n\tpage>>\npage_footer_begin\n\t<<page\npage_footer_end\n\tpage>>\n' \
+  >"$work/marks/pagemarks.conf"
+convert text "$work/text" pagemarks="$work/marks"
 mkdir -p "$work/back"
 names=()
 for f in "${inputs[@]}"; do
@@ -59,6 +65,7 @@ for reader, ext, wanted in (("pandoc", "pandoc", have_pandoc), ("LibreOffice", "
         body = "\n".join(l for l in text.split("\n") if not l.startswith("#|"))
         # What --rtf writes differently: links and picture placeholders.
         body = re.sub(r'<"[^"]*">|\[picture: [^\]]*\]', " ", body)
+        body = re.sub(r"<<page.*?page>>", " ", body, flags=re.S)
         want = words(body)
         n_want = sum(want.values())
         back = read(os.path.join(work, "back", name + "." + ext))

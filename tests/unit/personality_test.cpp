@@ -1254,6 +1254,27 @@ TEST(TranslateUnits, Cases)
     }
 }
 
+// A format whose notation holds 16-bit units (RTF's \uN) writes a
+// character above U+FFFF as its surrogate pair through unisymbol_pair_print.
+TEST(TranslateUnits, PairNotation)
+{
+    Personality p;
+    set_tag(&p, "unisymbol_print", "\\u%\\'3f");
+    set_tag(&p, "unisymbol_pair_print", "\\u%\\'3f\\u%\\'3f");
+    Translator t(p);
+    std::string u = units({0x1f600, 0xe9, 0x10ffff, 0x110000});
+    std::string r;
+    t.tr.translate_units(u.data(), u.size(), r);
+    EXPECT_EQ(r, "\\u55357\\'3f\\u56832\\'3f\\u233\\'3f\\u56319\\'3f\\u57343\\'3f\\u1114112\\'3f");
+
+    Personality only_pairs;
+    set_tag(&only_pairs, "unisymbol_pair_print", "<% %>");
+    Translator t2(only_pairs);
+    r.clear();
+    t2.tr.translate_units(u.data(), u.size(), r);
+    EXPECT_EQ(r, "<55357 56832>\xe9<56319 57343>\xef\xbf\xbd");
+}
+
 TEST(TranslateUnits, NoRemapIsNotLookedAt)
 {
     Personality p;

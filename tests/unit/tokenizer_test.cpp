@@ -251,6 +251,21 @@ TEST(Tokenizer, UnbalancedBraces)
     });
 }
 
+// The brace that closes the \rtf group ends the document: a writer's
+// trailing data after it is not read (the corpus's tdf108947 closes its
+// \rtf group early and goes on with paragraphs and a stray brace).
+TEST(Tokenizer, DocumentEndsWithItsRtfGroup)
+{
+    check_cases({
+        {"words after the \\rtf group", "{\\rtf1 a}\\par\\pard{\\f0 Date}}", "{[\\rtf1][a]}"},
+        {"a second document after the first", "{\\rtf1 a}{\\rtf1 b}", "{[\\rtf1][a]}"},
+        {"\\rtf without a version", "{\\rtf a} b", "{[\\rtf][a]}"},
+        {"a group that is not \\rtf goes on", "{\\rtfx a} b", "{[\\rtfx][a]}[ ][b]"},
+        {"nor does a group that only holds \\rtf", "{{\\rtf1 a}} b", "{{[\\rtf1][a]}}[ ][b]"},
+        {"text before the \\rtf group is read", "x{\\rtf1 a}b", "[x]{[\\rtf1][a]}"},
+    });
+}
+
 TEST(Tokenizer, HighBytesAreOrdinaryCharacters)
 {
     std::string high;
@@ -318,6 +333,33 @@ TEST(Tokenizer, BinarySkipsItsBytes)
         {"longer than the read buffer", "{\\bin5000 " + std::string(5000, '}') + "x}",
          "{[\\bin5000][x]}"},
     });
+}
+
+// Inside a picture (from \pict to the end of its group) the data is kept
+// with the word, after the NUL that ends its name: a tree shows it as
+// [\binN\0data].  Elsewhere it is skipped as before.
+TEST(Tokenizer, BinaryDataOfAPictureIsKept)
+{
+    check_cases({
+        {"braces and backslashes in the data", "{\\pict\\bin4 {}\\{x}", "{[\\pict][\\bin4\0{}\\{][x]}"s},
+        {"right after the count", "{\\pict\\bin3\x01\0}}"s, "{[\\pict][\\bin3\0\x01\0}]}"s},
+        {"in a group inside the picture", "{\\pict{\\bin1 }}}", "{[\\pict]{[\\bin1\0}]}}"s},
+        {"after the picture's group", "{{\\pict}\\bin2 ab}", "{{[\\pict]}[\\bin2]}"},
+        {"in the next group", "{\\pict}{\\bin1 x}", "{[\\pict]}{[\\bin1]}"},
+        {"count past the end of the input", "{\\pict\\bin100 abc", "{[\\pict][\\bin100\0abc]}"s},
+        {"huge count", "{\\pict\\bin99999999999999999999999 abc}", "{[\\pict][\\bin99999999999999999999999\0abc}]}"s},
+        {"no data", "{\\pict\\bin0 x}", "{[\\pict][\\bin0][x]}"},
+    });
+    // Data longer than a read of the stream, in memory, in a file and in a pipe.
+    for (const char *count : {"10000", "200000"}) {
+        std::string data(static_cast<size_t>(atoi(count)), '}');
+        std::string rtf = "{\\pict\\bin"s + count + " " + data + "x}";
+        std::string want = "{[\\pict][\\bin"s + count + '\0' + data + "][x]}";
+        SCOPED_TRACE(count);
+        EXPECT_EQ(tokens(rtf), want);
+        EXPECT_EQ(tokens_from_file(rtf), want);
+        EXPECT_EQ(tokens_from_pipe(rtf), want);
+    }
 }
 
 // The four data bytes lie at every position around the end of the first

@@ -7,9 +7,11 @@
 #   samples          the check's own samples, tests/data/personalities/*.rtf
 #   corpus           the third-party corpus directory, or empty when absent
 #   inputs           every input: the samples and the corpus files
-#   convert P DIR    converts every input with personality P into DIR/NAME.out
+#   convert P DIR [NAME=LAYERDIR]
+#                    converts every input with personality P into DIR/NAME.out
 #                    (pictures land in DIR/NAME.pictures/); DIR/NAME.err keeps
-#                    standard error and DIR/NAME.status the exit status
+#                    standard error and DIR/NAME.status the exit status; with
+#                    the third argument LAYERDIR/NAME.conf is laid over P
 #   skip MESSAGE     exits 77 (skipped)
 
 set -u
@@ -48,12 +50,17 @@ input_name() {
 
 convert() {
   local personality=$1 dir=$2 f name
+  local -a layer=()
+  # An optional third argument NAME=DIR lays DIR/NAME.conf over the personality.
+  if [ $# -ge 3 ]; then layer=("--${3%%=*}"); fi
+  local path=$share
+  if [ $# -ge 3 ]; then path=${3#*=}:$share; fi
   mkdir -p "$dir"
   for f in "${inputs[@]}"; do
     name=$(input_name "$f")
     mkdir -p "$dir/$name.pictures"
     (cd "$dir/$name.pictures" &&
-       timeout 30 "$trovix" -P "$share" "--$personality" "$f" >"$dir/$name.out" 2>"$dir/$name.err")
+       timeout 30 "$trovix" -P "$path" "--$personality" "${layer[@]}" "$f" >"$dir/$name.out" 2>"$dir/$name.err")
     echo $? >"$dir/$name.status"
   done
 }

@@ -1,0 +1,143 @@
+// Characters named by their Unicode code point: \uN, after which the walker
+// skips the writer's fallback for readers that do not know \u; the UTF-16
+// surrogate pairs (\u-10179?\u-8704?) that name one character above U+FFFF;
+// and \upr, which holds a destination twice, in the code page and under
+// \*\ud in Unicode.
+#include <cstring>
+#include <string>
+
+#include "base/text.h"
+#include "internal.h"
+
+namespace trovix {
+
+namespace {
+
+using P = Personality;
+
+bool is_high_surrogate(int unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool is_low_surrogate(int unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// As the characters of escaped text are written: the alias, the notation
+// (of the surrogate pair, in a format that has one) or UTF-8.
+void write_translated(Conversion &c, int32_t cp)
+{
+    const char unit[4] = {static_cast<char>((cp >> 24) & 0xff), static_cast<char>((cp >> 16) & 0xff),
+                          static_cast<char>((cp >> 8) & 0xff), static_cast<char>(cp & 0xff)};
+    std::string out;
+    c.tr.translate_units(unit, 4, out);
+    write_atom(c, out.data(), out.size());
+}
+
+}  // namespace
+
+bool write_code_point(Conversion &c, int32_t key, int32_t cp)
+{
+    if (const char *alias = c.p.alias(key)) {
+        write_atom(c, alias, strlen(alias));
+        return true;
+    }
+    // Above U+FFFF, or without a notation above 255: as the translation of
+    // document text writes such a character.
+    if (cp > 0xFFFF || (cp > 255 && c.p.unisymbol_print == nullptr)) {
+        write_translated(c, cp);
+        return true;
+    }
+    if (c.p.unisymbol_print == nullptr)
+        return false;
+    char num[24];
+    format_long(cp, num);
+    break_long_line(c);
+    tag1(c, &P::unisymbol_print, num);
+    return true;
+}
+
+Word unicode_alternative(const WordTree &t, Word w, bool *found)
+{
+    *found = false;
+    for (Word g = t.next(w); g != NO_WORD; g = t.next(g)) {
+        if (!t.is_group(g))
+            continue;
+        Word e = t.child(g);
+        const char *s = e != NO_WORD ? t.string(e) : nullptr;
+        if (s && !strcmp(s, "\\*")) {
+            e = t.next(e);
+            s = e != NO_WORD ? t.string(e) : nullptr;
+        }
+        if (s && !strcmp(s, "\\ud")) {
+            *found = true;
+            return t.next(e);
+        }
+    }
+    return NO_WORD;
+}
+
+void write_lone_surrogate(Conversion &c)
+{
+    c.walk.high_surrogate = 0;
+    starting_body(c);
+    starting_text(c);
+    write_code_point(c, 0xFFFD, 0xFFFD);
+}
+
+void unicode_char(Conversion &c, int param)
+{
+    int unit = param < 0 ? param + 65536 : param;
+    int high = c.walk.high_surrogate;
+    c.walk.high_surrogate = 0;
+    if (is_high_surrogate(unit)) {
+        if (high)
+            write_code_point(c, 0xFFFD, 0xFFFD);
+        c.walk.high_surrogate = unit;
+    } else if (is_low_surrogate(unit)) {
+        int32_t cp = high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD;
+        write_code_point(c, cp, cp);
+    } else {
+        if (high)
+            write_code_point(c, 0xFFFD, 0xFFFD);
+        write_code_point(c, param, unit);
+    }
+}
+
+bool unicode_char_written(const Conversion &c, int param)
+{
+    int unit = param < 0 ? param + 65536 : param;
+    return is_high_surrogate(unit) || is_low_surrogate(unit) || unit > 255 || c.p.alias(param) ||
+           c.p.unisymbol_print;
+}
+
+// A Unicode character.  When it is written, the walker skips the fallback
+// that follows it (as many characters as \ucN says, one by default).
+Next cmd_u(Conversion &c, const Invocation &w)
+{
+    if (!unicode_char_written(c, w.param)) {
+        settle_surrogate(c);
+        return Next::Go;  // the fallback is written instead
+    }
+    starting_body(c);
+    starting_text(c);
+    unicode_char(c, w.param);
+    c.walk.unicode_fallback = c.walk.unicode_skip_count;
+    return Next::Go;
+}
+
+// {\upr{...}{\*\ud{...}}}: the destination in the code page, then the same
+// in Unicode.  The Unicode one is written, the other left out.
+Next cmd_upr(Conversion &c, const Invocation &w)
+{
+    bool found;
+    Word first = unicode_alternative(c.tree, w.word, &found);
+    if (!found)
+        return Next::Go;
+    walk_chain(c, first, c.walk.depth + 1);
+    return Next::SkipGroup;
+}
+
+}  // namespace trovix
