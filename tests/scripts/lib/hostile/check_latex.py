@@ -116,6 +116,13 @@ def check_one(trovix_bin, pdftotext, doc, mode, work):
     missing, extra = words.compare(body, found, optional)
     for w in [w for w in extra if w.isdigit() and len(w) <= 3]:
         del extra[w]  # page numbers
+    # A word longer than a line has no place to break: TeX sets it past the
+    # margin and the PDF's text holds it up to the page's edge.
+    for w in [w for w in missing if len(w) > 200]:
+        cut = next((e for e in extra if len(e) >= 40 and w.startswith(e)), None)
+        if cut:
+            del missing[w]
+            del extra[cut]
     if missing:
         out.append(('missing', 'the PDF misses words of the text output: %s' % words.show(missing)))
     if extra:

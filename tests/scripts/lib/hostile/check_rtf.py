@@ -126,6 +126,11 @@ def main():
                     continue
                 missing, extra = words.compare(words.tokens(want.link_words), words.tokens(text),
                                                optional=('picture',))
+                if reader == 'pandoc':
+                    # pandoc reads each half of a \u surrogate pair alone (LibreOffice
+                    # joins them): characters above U+FFFF are LibreOffice's to check.
+                    for w in [w for w in missing if any(ord(ch) > 0xFFFF for ch in w)]:
+                        del missing[w]
                 if missing:
                     report.fail(doc, mode, reader + '-missing',
                                 '%s misses words of the text output: %s' % (reader, words.show(missing)))
