@@ -335,10 +335,19 @@ Next cmd_maybe_ignore(Conversion &c, const Invocation &w)
 Next cmd_u(Conversion &c, const Invocation &w)
 {
     const char *alias = c.p.alias(w.param);
-    if (alias) {
+    char utf8[4];
+    size_t len = 0;
+    // The number is a signed 16-bit one: negative values stand for the
+    // code points from 32768 up.  Others name no character.
+    if (alias == nullptr && w.param >= -32768 && w.param <= 65535)
+        len = c.tr.unaliased_utf8(w.param < 0 ? w.param + 65536 : w.param, utf8);
+    if (alias || len > 0) {
         starting_body(c);
         starting_text(c);
-        write_atom(c, alias, strlen(alias));
+        if (alias)
+            write_atom(c, alias, strlen(alias));
+        else
+            write_atom(c, utf8, len);
         c.walk.unicode_fallback = c.walk.unicode_skip_count;
         return Next::Go;
     }

@@ -149,7 +149,8 @@ namespace trovix {
     X(fonttable_fontname, "fonttable_fontname")                          \
     X(long_line_length, "long_line_length")                              \
     X(long_line_break, "long_line_break")                                \
-    X(comments, "comments")
+    X(comments, "comments")                                              \
+    X(unaliased, "unaliased")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;
