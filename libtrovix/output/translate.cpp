@@ -67,9 +67,9 @@ Translation::Translation(const Personality &p, Charmaps &charmaps, Allocations &
 {
 }
 
-size_t Translation::unaliased_utf8(int32_t cp, char out[4]) const
+size_t Translation::utf8_unaliased(int32_t cp, char out[4])
 {
-    if (!unaliased_utf8_ || cp < 128 || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+    if (cp < 128 || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
         return 0;
     return utf8_of(cp, out);
 }

@@ -63,7 +63,10 @@ public:
     // personality defines "unaliased" as "utf8": their number, written at
     // `out`, or 0 when the character goes out another way (the switch is
     // off, or it is a surrogate half, which has no UTF-8).
-    size_t unaliased_utf8(int32_t cp, char out[4]) const;
+    size_t unaliased_utf8(int32_t cp, char out[4]) const
+    {
+        return unaliased_utf8_ ? utf8_unaliased(cp, out) : 0;
+    }
 
 private:
     struct Slot {
@@ -72,6 +75,7 @@ private:
         Converter desc;
     };
     const char *fill(CharTable *t, int ch);
+    static size_t utf8_unaliased(int32_t cp, char out[4]);
     const char *unisymbol_text(int32_t cp, size_t *len);
 
     const Personality &p_;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/stop.h"
+#include "scan.h"
 
 namespace trovix {
 
@@ -226,9 +227,7 @@ void Reader::read_text_run(int first)
             while (read_buf_index_ < read_buf_end_) {
                 const unsigned char *start = read_buf_ + read_buf_index_;
                 const unsigned char *end = read_buf_ + read_buf_end_;
-                const unsigned char *p = start;
-                while (p < end && run_classes.c[*p] == RUN_PLAIN)
-                    p++;
+                const unsigned char *p = scan::run_end(start, end);
                 if (p > start) {
                     store_run(start, static_cast<size_t>(p - start));
                     last_returned_ch_ = p[-1];
@@ -284,25 +283,55 @@ void Reader::read_control_word(int c)
             in_param = true;
         }
         store(c);
-        // Plain name letters and parameter digits come straight from the
-        // read buffer; anything else takes the general path.
-        if (ungot_[0] < 0) {
-            while (read_buf_index_ < read_buf_end_) {
-                unsigned char b = read_buf_[read_buf_index_];
-                if (in_param) {
-                    if (!isdigit(b))
-                        break;
-                } else if (isdigit(b) || b == '-') {
+        // Plain name bytes and parameter digits come straight from the read
+        // buffer; anything else takes the general path.
+        if (ungot_[0] < 0 && read_buf_index_ < read_buf_end_) {
+            const unsigned char *start = read_buf_ + read_buf_index_;
+            const unsigned char *end = read_buf_ + read_buf_end_;
+            const unsigned char *p = start;
+            if (!in_param) {
+                p = scan::name_end_bytewise(p, end);
+                if (p < end && (*p == '-' || static_cast<unsigned>(*p - '0') < 10)) {
                     in_param = true;
-                } else if (run_classes.c[b] != RUN_PLAIN || b == ';') {
-                    break;
+                    p++;
                 }
-                read_buf_index_++;
-                last_returned_ch_ = b;
-                store(b);
+            }
+            if (in_param)
+                p = scan::digits_end(p, end);
+            if (p > start) {
+                store_run(start, static_cast<size_t>(p - start));
+                last_returned_ch_ = p[-1];
+                read_buf_index_ += static_cast<size_t>(p - start);
             }
         }
         c = next_char();
+    }
+}
+
+// The spaces and tabs after a space, which read as one space word with it;
+// what follows them is left to be read next.
+void Reader::skip_spaces()
+{
+    for (;;) {
+        if (ungot_[0] < 0) {
+            const unsigned char *p = read_buf_ + read_buf_index_;
+            const unsigned char *end = read_buf_ + read_buf_end_;
+            const unsigned char *q = p;
+            while (q < end && (*q == ' ' || *q == '\t'))
+                q++;
+            if (q > p) {
+                last_returned_ch_ = ' ';
+                read_buf_index_ += static_cast<size_t>(q - p);
+            }
+            if (q < end && *q != '\r' && *q != '\n')
+                return;
+        }
+        int c = next_char();
+        if (c != ' ') {
+            if (c != -1)
+                unget(c);
+            return;
+        }
     }
 }
 
@@ -343,11 +372,7 @@ Word Reader::read()
         if (c == -1)
             break;
         if (c == ' ') {
-            do {
-                c = next_char();
-            } while (c == ' ');
-            if (c != -1)
-                unget(c);
+            skip_spaces();
             store(' ');
             finish_word();
             continue;

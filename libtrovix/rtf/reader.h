@@ -65,6 +65,7 @@ private:
     void finish_word();
     void skip_binary(uint64_t n);
     void check_bin();
+    void skip_spaces();
     void read_text_run(int first);
     void read_control_word(int c);
     bool read_hex_escape_fast();
