@@ -1,6 +1,7 @@
 #include "dump.h"
 
 #include "base/stop.h"
+#include "runs.h"
 
 namespace trovix {
 
@@ -24,11 +25,20 @@ void dump_tree(const WordTree &t, Word root, Sink &out, const Diag &diag)
     indent(out, level);
     for (;;) {
         switch (walk.next()) {
-        case TreeWalk::Text:
-            out.putc('"');
-            out.write(t.string(walk.word()), t.length(walk.word()));
-            out.write("\" ", 2);
+        case TreeWalk::Text: {
+            // A run shows as the words it stands for.
+            auto word = [&](const char *s, size_t n) {
+                out.putc('"');
+                out.write(s, n);
+                out.write("\" ", 2);
+            };
+            const char *s = t.string(walk.word());
+            if (s[0] == '\\')
+                word(s, t.length(walk.word()));
+            else
+                for_each_word(s, t.length(walk.word()), word);
             break;
+        }
         case TreeWalk::Group:
             if (t.child(walk.word()) == NO_WORD) {
                 diag.warning("Word object has no string and no children");

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/stop.h"
 #include "scan.h"
@@ -335,6 +336,111 @@ void Reader::skip_spaces()
     }
 }
 
+// A run of text in a chain whose words nothing reads one by one: the text
+// words and spaces up to the next control word, brace or lone ';' become
+// one word (see runs.h), the same bytes the words one by one would hold.
+// `first` is a space or the first byte of a text word; a ';' or a NUL byte
+// where a word would begin is left for a word of its own, and the bytes
+// after a NUL inside a word are left out, as that word's text ends there.
+void Reader::read_run(int first)
+{
+    bool word_start = first == ' ';
+    bool dropping = false;  // after a NUL, up to the end of its word
+    store(first);
+    if (word_start)
+        skip_spaces();
+    for (;;) {
+        if (ungot_[0] < 0) {
+            while (read_buf_index_ < read_buf_end_) {
+                const unsigned char *start = read_buf_ + read_buf_index_;
+                const unsigned char *end = read_buf_ + read_buf_end_;
+                if (word_start && (*start == ';' || *start == 0))
+                    return;
+                const unsigned char *p = scan::run_end(start, end);
+                if (p > start) {
+                    if (!dropping)
+                        store_run(start, static_cast<size_t>(p - start));
+                    last_returned_ch_ = p[-1];
+                    read_buf_index_ += static_cast<size_t>(p - start);
+                    word_start = false;
+                }
+                if (p == end)
+                    break;
+                unsigned char c = *p;
+                if (c == '\\' || c == '{' || c == '}')
+                    return;  // left in the buffer: read again as the next word
+                read_buf_index_++;
+                if (c == ' ' || c == '\t') {
+                    last_returned_ch_ = ' ';
+                    store(' ');
+                    dropping = false;
+                    word_start = true;
+                    skip_spaces();
+                    if (ungot_[0] >= 0)
+                        break;
+                } else if (c == '\n') {
+                    last_returned_ch_ = '\n';
+                    lineno++;
+                } else if (c == 0) {
+                    last_returned_ch_ = 0;
+                    dropping = true;  // never at a word's start: checked above
+                }
+            }
+        }
+        int c = next_char();
+        if (c == -1)
+            return;
+        if (c == '{' || c == '}' || c == '\\' || (word_start && (c == ';' || c == 0))) {
+            unget(c);
+            return;
+        }
+        if (c == '\n')
+            continue;
+        if (c == ' ') {
+            store(' ');
+            dropping = false;
+            word_start = true;
+            skip_spaces();
+            continue;
+        }
+        word_start = false;
+        if (c == 0)
+            dropping = true;
+        else if (!dropping)
+            store(c);
+    }
+}
+
+// Destinations whose handlers read the words after them one by one (the
+// tables, the information group, fields and their entries, pictures) and
+// the groups a paragraph layer reads by name: in the rest of such a chain
+// and in the groups inside it, every word stays a word of its own.
+bool Reader::keeps_words() const
+{
+    static constexpr std::string_view names[] = {
+        "colortbl", "field",  "fldinst",  "fonttbl",  "hlinkbase", "info",   "listoverridetable",
+        "listtable", "listtext", "pict", "pntext",   "pntxta",    "pntxtb", "stylesheet",
+        "tc",        "tcn",    "xe",
+    };
+    const char *name = input_str_ + 1;
+    switch (name[0]) {
+    case 'c': case 'f': case 'h': case 'i': case 'l': case 'p': case 's': case 't': case 'x':
+        break;
+    default:
+        return false;
+    }
+    size_t len = input_len_ - 1;
+    for (size_t i = 1; i < len; i++)
+        if (name[i] == '-' || static_cast<unsigned>(name[i] - '0') < 10) {
+            len = i;
+            break;
+        }
+    for (std::string_view n : names)
+        if (n.size() == len && memcmp(n.data(), name, len) == 0)
+            return true;
+    return false;
+}
+
 // \'hh with both digits in the buffer: the word is found by its two bytes.
 // Returns false when the general path must read it.
 bool Reader::read_hex_escape_fast()
@@ -364,6 +470,9 @@ bool Reader::read_hex_escape_fast()
 Word Reader::read()
 {
     std::vector<Word> open_groups;
+    // For each open group, whether its enclosing chain kept its words.
+    std::vector<bool> kept;
+    keep_words_ = keep_all_words;
     for (;;) {
         new_word();
         int c = next_char();
@@ -371,6 +480,11 @@ Word Reader::read()
             c = next_char();
         if (c == -1)
             break;
+        if (c == ' ' && !keep_words_) {
+            read_run(c);
+            finish_word();
+            continue;
+        }
         if (c == ' ') {
             skip_spaces();
             store(' ');
@@ -384,6 +498,7 @@ Word Reader::read()
         }
         if (c == '{') {
             open_groups.push_back(tree_.open_group());
+            kept.push_back(keep_words_);
             continue;
         }
         if (c == '}') {
@@ -391,6 +506,8 @@ Word Reader::read()
                 break;  // the outermost level ends here; the rest is not read
             tree_.close_group(open_groups.back());
             open_groups.pop_back();
+            keep_words_ = kept.back();
+            kept.pop_back();
             continue;
         }
         if (c == '\\') {
@@ -412,11 +529,16 @@ Word Reader::read()
             } else {
                 read_control_word(c);
                 check_bin();
+                if (!keep_words_ && input_len_ > 1)
+                    keep_words_ = keeps_words();
             }
             finish_word();
             continue;
         }
-        read_text_run(c);
+        if (keep_words_ || c == 0)
+            read_text_run(c);
+        else
+            read_run(c);
         finish_word();
     }
     // An unclosed group is closed at the end of the input.

@@ -2,7 +2,9 @@
 // Lexical rules: groups in braces; control words with an optional numeric
 // parameter, ended by a space (consumed), a newline, a brace, a backslash or
 // ';'; control symbols \\ \{ \} \_ \~ \-; hex escapes \'hh; runs of text;
-// a run of spaces as one space word; a lone ';'.  Carriage returns vanish,
+// a run of spaces as one space word; a lone ';'.  Where nothing reads them
+// one by one, the text words and spaces between two other words are kept
+// as one run (runs.h).  Carriage returns vanish,
 // tabs read as spaces, and a backslash that starts a control word followed
 // by a line end reads as \par.  \binN skips N bytes of binary data.
 #ifndef TROVIX_RTF_READER_H
@@ -45,6 +47,9 @@ public:
 
     // Newlines read so far.
     int lineno = 0;
+    // Set, every text word and space stays a word of its own, as in the
+    // chains that keep them (the tests compare both ways).
+    bool keep_all_words = false;
     // Groups still open when the input ended (a document cut short); the
     // reader closes them there.
     size_t unclosed_groups = 0;
@@ -67,6 +72,8 @@ private:
     void check_bin();
     void skip_spaces();
     void read_text_run(int first);
+    void read_run(int first);
+    bool keeps_words() const;
     void read_control_word(int c);
     bool read_hex_escape_fast();
 
@@ -85,6 +92,8 @@ private:
     // Set when the last character delivered was a backslash that starts a
     // control word: only such a backslash turns a following line end into \par.
     bool backslash_starts_word_ = false;
+    // Whether the words of the current chain are kept apart (see runs.h).
+    bool keep_words_ = false;
 
     // The word being read; one buffer serves every word.
     char *input_str_ = nullptr;

@@ -316,9 +316,11 @@ TEST(HashStore, ProgramReportsDistinctTexts)
         std::string rtf;
         const char *count;
     } cases[] = {
-        {"{\\rtf1 a a}", "3"},       // \rtf1, a, the space
-        {"{\\rtf1 a b c}", "5"},
-        {"{\\rtf1 A a}", "4"},
+        {"{\\rtf1 a a}", "2"},  // \rtf1 and the run of text "a a"
+        {"{\\rtf1 a b\\par a b}", "3"},
+        {"{\\rtf1 A\\par a}", "4"},
+        // The words of a title are read one by one: \title, a and the space.
+        {"{\\rtf1{\\info{\\title a a}}}", "5"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.rtf);
