@@ -47,6 +47,8 @@ Output convert(const Personality &p, const std::string &rtf, bool tables)
     Conversion c(p, Options{}, Diag{collect, &o.err});
     c.decode.use_byte_tables = tables;
     c.out.set_target(append, &o.out);
+    static const std::string pictures = temp_dir();  // not the current directory
+    c.picture_target.directory = pictures;
     Input in;
     in.data = reinterpret_cast<const unsigned char *>(rtf.data());
     in.size = rtf.size();

@@ -73,6 +73,8 @@ Output convert(const Personality &p, const std::string &rtf, bool keep_all, bool
     opt.debug = debug;
     Conversion c(p, opt, Diag{collect, &o.err});
     c.out.set_target(append, &o.out);
+    static const std::string pictures = temp_dir();  // not the current directory
+    c.picture_target.directory = pictures;
     Reader reader(memory(rtf), c.tree, c.alloc);
     reader.keep_all_words = keep_all;
     run_conversion(c, reader, false);
