@@ -114,6 +114,8 @@ struct DecodeState {
     static constexpr int buffer_size = 10240;
     char iconv_buffer[buffer_size];
     int iconv_cur = 0;
+    // The translation of a run of decoded characters.
+    std::string text;
     // Whether the document converter was used since it was last reset.
     bool converter_used = false;
     // Off, every run goes through the converter (the tests compare both).

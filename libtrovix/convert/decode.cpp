@@ -53,7 +53,7 @@ void write_units(Conversion &c, const char *units, size_t bytes)
 {
     if (bytes == 0)
         return;
-    std::string text;
+    std::string &text = c.decode.text;  // kept, so that no run allocates
     // With a line limit the run goes out a few characters at a time, so
     // that a break can fall between two of them.
     size_t step = c.walk.long_line ? 4 * 16 : bytes;

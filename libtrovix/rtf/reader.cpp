@@ -78,6 +78,7 @@ void Reader::new_word()
     }
     input_len_ = 0;
     input_has_nul_ = false;
+    several_words_ = false;
 }
 
 void Reader::grow_word_storage(size_t needed)
@@ -126,7 +127,10 @@ void Reader::finish_word()
     input_str_[input_len_] = 0;
     // A NUL byte in the input ends the word's text, as for any C string.
     size_t len = input_has_nul_ ? strnlen(input_str_, input_len_) : input_len_;
-    tree_.add_text(input_str_, len);
+    if (several_words_ && len > 1)
+        tree_.add_run(input_str_, len);
+    else
+        tree_.add_text(input_str_, len);
 }
 
 // \binN: the N bytes that follow are binary data and are skipped.  A count
@@ -346,6 +350,7 @@ void Reader::read_run(int first)
 {
     bool word_start = first == ' ';
     bool dropping = false;  // after a NUL, up to the end of its word
+    several_words_ = word_start;
     store(first);
     if (word_start)
         skip_spaces();
@@ -373,6 +378,7 @@ void Reader::read_run(int first)
                 if (c == ' ' || c == '\t') {
                     last_returned_ch_ = ' ';
                     store(' ');
+                    several_words_ = true;
                     dropping = false;
                     word_start = true;
                     skip_spaces();
@@ -398,6 +404,7 @@ void Reader::read_run(int first)
             continue;
         if (c == ' ') {
             store(' ');
+            several_words_ = true;
             dropping = false;
             word_start = true;
             skip_spaces();
