@@ -25,6 +25,7 @@ void Sink::drain()
     }
     size_t n = used_;
     used_ = 0;
+    passed_ += n;
     deliver(buf_, n);
 }
 
@@ -45,6 +46,7 @@ void Sink::write_slow(const char *s, size_t n)
             carried_ = nl ? static_cast<size_t>(s + n - static_cast<const char *>(nl)) - 1
                           : carried_ + n;
         }
+        passed_ += n;
         deliver(s, n);
         return;
     }

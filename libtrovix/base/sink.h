@@ -20,6 +20,8 @@ public:
         fn_ = fn;
         user_ = user;
     }
+    trovix_write_fn target() const { return fn_; }
+    void *target_user() const { return user_; }
 
     void putc(int c)
     {
@@ -55,6 +57,9 @@ public:
     // last newline.  Counting costs a scan of every piece, so it is asked for.
     void count_lines() { counting_ = true; }
     size_t column() const { return carried_ + (used_ - line_start_); }
+    // How many bytes were written so far, delivered or not: a position in
+    // the output that grows with every write.
+    unsigned long long written() const { return passed_ + used_; }
     void printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // Hands everything buffered to the callback.  A callback that refuses
     // ends the conversion (Stop, status 1).
@@ -74,8 +79,10 @@ public:
     }
     void end_discard()
     {
-        if (--discarding_ == 0)
+        if (--discarding_ == 0) {
+            passed_ += used_;
             used_ = 0;
+        }
     }
 
 private:
@@ -101,6 +108,7 @@ private:
     // were on it before (already delivered).
     size_t line_start_ = 0;
     size_t carried_ = 0;
+    unsigned long long passed_ = 0;  // bytes that left the buffer
     bool counting_ = false;
     trovix_write_fn fn_ = nullptr;
     void *user_ = nullptr;

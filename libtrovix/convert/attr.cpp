@@ -114,8 +114,16 @@ const KindTags &tags_of(const Conversion &c, int kind)
     return kind_tags[kind];
 }
 
+// In the block layer an attribute is written only inside a block.
+bool unwritten(const Conversion &c)
+{
+    return c.blocks.on && !c.blocks.expressed;
+}
+
 void express_begin(Conversion &c, int kind, const char *param)
 {
+    if (unwritten(c))
+        return;
     if (kind == ATTR_FONTSIZE) {
         begin_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
         return;
@@ -131,6 +139,8 @@ void express_begin(Conversion &c, int kind, const char *param)
 
 void express_end(Conversion &c, int kind, const char *param)
 {
+    if (unwritten(c))
+        return;
     if (kind == ATTR_FONTSIZE) {
         end_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
         return;
@@ -174,10 +184,12 @@ void attr_push(Conversion &c, int kind, const char *param)
         c.diag.text("Too many attributes!\n");
         return;
     }
-    starting_body(c);
-    starting_text(c);
-    // The hooks may have pushed a frame for a table that opens here.
-    s = current(c);
+    if (!c.blocks.on) {
+        starting_body(c);
+        starting_text(c);
+        // The hooks may have pushed a frame for a table that opens here.
+        s = current(c);
+    }
     if (param)
         c.alloc.add(strlen(param) + 1);
     push_entry(*s, kind, param);
@@ -275,6 +287,22 @@ void attr_drop_all(Conversion &c)
         return;
     }
     clear(*s);
+}
+
+void attrs_express_all_frames(Conversion &c)
+{
+    for (size_t f = 0; f < c.attrs.count; f++)
+        for (const AttrEntry &e : c.attrs.frames[f].entries)
+            express_begin(c, e.kind, param_of(e));
+}
+
+void attrs_unexpress_all_frames(Conversion &c)
+{
+    for (size_t f = c.attrs.count; f-- > 0;) {
+        const std::vector<AttrEntry> &entries = c.attrs.frames[f].entries;
+        for (size_t i = entries.size(); i-- > 0;)
+            express_end(c, entries[i].kind, param_of(entries[i]));
+    }
 }
 
 void attrstack_express_all(Conversion &c)

@@ -91,6 +91,10 @@ void attr_pop_all(Conversion &c);
 void attr_pop_dump(Conversion &c);
 void attr_drop_all(Conversion &c);
 void attrstack_express_all(Conversion &c);
+// The block layer: every open attribute of every frame written (bottom
+// first), or closed (top first).
+void attrs_express_all_frames(Conversion &c);
+void attrs_unexpress_all_frames(Conversion &c);
 
 }  // namespace trovix
 

@@ -33,6 +33,23 @@ Next write_symbol(Conversion &c, TagField f)
 // separate: one before any text starts the body first.
 Next write_break(Conversion &c, TagField f)
 {
+    if (c.blocks.on) {
+        // A page break stands between blocks; a line break inside one.
+        if (f == &Personality::page_break) {
+            blocks_page_break(c);
+        } else {
+            starting_body(c);
+            blocks_content(c);
+            // A cell written on one line breaks its lines its own way.
+            if (f == &Personality::line_break && c.p.cell_line_break && blocks_in_cell(c))
+                f = &Personality::cell_line_break;
+            tag(c, f);
+            if (f == &Personality::line_break)
+                blocks_line_start(c);
+        }
+        c.walk.total_chars_this_line = 0;
+        return Next::Go;
+    }
     if (c.p.*f) {
         starting_body(c);
         end_finished_table(c);
@@ -42,8 +59,21 @@ Next write_break(Conversion &c, TagField f)
     return Next::Go;
 }
 
+Next cmd_par(Conversion &c, const Invocation &)
+{
+    if (!c.blocks.on)
+        return write_break(c, &Personality::line_break);
+    blocks_par(c);
+    c.walk.total_chars_this_line = 0;
+    return Next::Go;
+}
+
 Next cmd_sect(Conversion &c, const Invocation &)
 {
+    if (c.blocks.on) {
+        blocks_section(c);
+        return Next::Go;
+    }
     if (c.p.paragraph_begin) {
         starting_body(c);
         end_finished_table(c);
@@ -57,11 +87,18 @@ Next cmd_sect(Conversion &c, const Invocation &)
 Next cmd_tab(Conversion &c, const Invocation &)
 {
     starting_body(c);
+    if (c.blocks.on) {
+        // In a block the padding is text of its line (and of its cell).
+        if (c.blocks.capturing_label)
+            return Next::Go;
+        blocks_content(c);
+    }
     int n = 8 - c.walk.total_chars_this_line % 8;
     add_line_chars(c, static_cast<size_t>(n));
     for (int i = 0; i < n; i++)
         tag(c, &Personality::forced_space);
-    c.out.putc('\n');
+    if (!c.blocks.on)
+        c.out.putc('\n');
     return Next::Go;
 }
 

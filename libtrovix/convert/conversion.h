@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "attr.h"
+#include "blocks.h"
 #include "base/alloc.h"
 #include "base/diag.h"
 #include "base/sink.h"
@@ -207,6 +208,7 @@ struct Conversion {
 
     WalkState walk;
     AttrFrames attrs;
+    BlockState blocks;
     TableState tables;
     FontState fonts;
     DecodeState decode;

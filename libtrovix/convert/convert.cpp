@@ -38,6 +38,8 @@ Conversion::Conversion(const Personality &personality, const Options &options,
             out.count_lines();
         }
     }
+    // A personality with block tags converts through the block layer.
+    blocks_start(*this);
 }
 
 Conversion::~Conversion()

@@ -293,6 +293,10 @@ namespace {
 // its limit.
 void write_run(Conversion &c, const char *s, size_t n)
 {
+    if (c.blocks.line_start_at == c.out.written()) {
+        write_line_start(c, s, n);
+        return;
+    }
     while (c.walk.long_line && n > 0 && c.out.column() + n > c.walk.long_line) {
         size_t room = c.out.column() < c.walk.long_line ? c.walk.long_line - c.out.column() : 0;
         c.out.write(s, room);
@@ -316,6 +320,33 @@ CharTable *current_char_table(Conversion &c)
 }
 
 }  // namespace
+
+// Text that starts a line may read as markup there (a Markdown list item
+// "- x" or "1. x", a heading underline "==="): where the written text of a
+// line begins with a character of the personality's line_start_characters,
+// or with a number of up to nine digits and such a character, that
+// character is written after line_start_escape.
+void write_line_start(Conversion &c, const char *s, size_t n)
+{
+    BlockState &b = c.blocks;
+    size_t i = 0;
+    while (i < n && b.line_start_digits < 9 && s[i] >= '0' && s[i] <= '9') {
+        i++;
+        b.line_start_digits++;
+    }
+    if (i == n) {
+        c.out.write(s, n);
+        b.line_start_at = c.out.written();  // a number so far: still the line's start
+        return;
+    }
+    if (s[i] != 0 && strchr(c.p.line_start_characters, s[i])) {
+        c.out.write(s, i);
+        tag(c, &Personality::line_start_escape);
+        s += i;
+        n -= i;
+    }
+    c.out.write(s, n);
+}
 
 void print_with_special_exprs(Conversion &c, const char *text)
 {

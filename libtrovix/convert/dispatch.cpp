@@ -61,6 +61,23 @@ constexpr ControlWord handler(const char *name, Handler h, const char *descripti
 {
     return {name, Kind::Handler, 0, nullptr, nullptr, h, description};
 }
+// Words of the block layer.
+constexpr ControlWord block_handler(const char *name, Handler h)
+{
+    return {name, Kind::Handler, 0, nullptr, nullptr, h, nullptr, true};
+}
+constexpr ControlWord para_value(const char *name, int which)
+{
+    return {name, Kind::ParaValue, which, nullptr, nullptr, nullptr, nullptr, true};
+}
+constexpr ControlWord cell_merge(const char *name, int which, bool blocks_only)
+{
+    return {name, Kind::CellMerge, which, nullptr, nullptr, nullptr, nullptr, blocks_only};
+}
+constexpr ControlWord block_skip(const char *name)
+{
+    return {name, Kind::Skip, 0, nullptr, nullptr, nullptr, nullptr, true};
+}
 
 // Sorted by name (byte order), for a binary search.
 constexpr ControlWord table[] = {
@@ -76,7 +93,7 @@ constexpr ControlWord table[] = {
     toggle_row("caps", ATTR_CAPS),
     handler("cb", cmd_cb),
     accept("cbpat", "Paragraph Shading"),
-    accept("cellx", "Table Definitions"),
+    handler("cellx", cmd_cellx, "Table Definitions"),
     handler("cf", cmd_cf),
     accept("cfpat"),
     accept("cgrid"),
@@ -99,9 +116,11 @@ constexpr ControlWord table[] = {
     accept("clbrdrt"),
     accept("clcbpat"),
     accept("clcfpat"),
-    accept("clmgf"),
-    accept("clmrg"),
+    cell_merge("clmgf", MERGE_FIRST, false),
+    cell_merge("clmrg", MERGE, false),
     accept("clshdng"),
+    cell_merge("clvmgf", VMERGE_FIRST, true),
+    cell_merge("clvmrg", VMERGE, true),
     handler("colortbl", cmd_colortbl, "color table"),
     accept("cols", "columns (not implemented)"),
     accept("column", "column break (not implemented)"),
@@ -116,6 +135,7 @@ constexpr ControlWord table[] = {
     handler("expnd", cmd_expand),
     handler("f", cmd_f),
     family("fdecor", "ZapfChancery"),
+    para_value("fi", PARA_FIRST),
     handler("field", cmd_field),
     family("fmodern", "Courier,Verdana"),
     family("fnil", "Times,TimesRoman,TimesNewRoman"),
@@ -136,21 +156,33 @@ constexpr ControlWord table[] = {
     handler("highlight", cmd_highlight),
     skip("hl", "hyperlink within object"),
     toggle_find("i", ATTR_ITALIC),
+    para_value("ilvl", PARA_ILVL),
     handler("impr", cmd_engrave),
     handler("info", cmd_info),
     accept("insrsid", "Revision Mark (ignore)"),
     handler("intbl", cmd_intbl),
+    para_value("itap", PARA_ITAP),
     picture_kind("jpegblip", PICT_JPEG),
     symbol("ldblquote", &P::chars_left_dbl_quote),
+    para_value("li", PARA_LEFT),
     line_break("line", &P::line_break),
+    block_handler("listoverridetable", cmd_listoverridetable),
+    block_handler("listtable", cmd_listtable),
+    block_handler("listtext", cmd_listtext),
     symbol("lquote", &P::chars_left_quote),
+    para_value("ls", PARA_LS),
     encoding("mac", "MAC"),
     picture_kind("macpict", PICT_MAC),
+    block_handler("nestcell", cmd_nestcell),
+    block_handler("nestrow", cmd_nestrow),
+    block_handler("nesttableprops", cmd_nesttableprops),
+    block_skip("nonesttables"),
     skip("nonshppict"),
     handler("nosupersub", cmd_nosupersub),
     toggle_row("outl", ATTR_OUTLINE),
+    para_value("outlinelevel", PARA_OUTLINE),
     line_break("page", &P::page_break),
-    line_break("par", &P::line_break),
+    handler("par", cmd_par),
     encoding("pc", "CP437"),
     encoding("pca", "CP850"),
     picture_size("pich", PICTURE_HEIGHT),
@@ -158,12 +190,17 @@ constexpr ControlWord table[] = {
     handler("pict", cmd_pict, "picture"),
     picture_size("picw", PICTURE_WIDTH),
     handler("plain", cmd_plain),
+    block_handler("pn", cmd_pn),
     picture_kind("pngblip", PICT_PNG),
     picture_kind("pnmetafile", PICT_PM),
+    block_handler("pntext", cmd_listtext),
     symbol("rdblquote", &P::chars_right_dbl_quote),
+    para_value("ri", PARA_RIGHT),
     symbol("rquote", &P::chars_right_quote),
     accept("rtf"),
-    accept("s", "style"),
+    handler("s", cmd_s, "style"),
+    para_value("sa", PARA_AFTER),
+    para_value("sb", PARA_BEFORE),
     toggle_row("scaps", ATTR_SMALLCAPS),
     handler("sect", cmd_sect, "section break"),
     toggle_row("shad", ATTR_SHADOW),
@@ -172,13 +209,14 @@ constexpr ControlWord table[] = {
     toggle_row("strike", ATTR_STRIKE),
     toggle_row("striked", ATTR_DBL_STRIKE),
     toggle_row("strikedl", ATTR_DBL_STRIKE),
-    skip("stylesheet", "style sheet"),
+    handler("stylesheet", cmd_stylesheet, "style sheet"),
     toggle_row("sub", ATTR_SUB),
     toggle_row("super", ATTR_SUPER),
     handler("tab", cmd_tab),
     handler("tc", cmd_tc, "TOC entry"),
     handler("tcn", cmd_tcn, "TOC entry"),
-    accept("trowd", "start new row in table"),
+    block_handler("trhdr", cmd_trhdr),
+    handler("trowd", cmd_trowd, "start new row in table"),
     handler("u", cmd_u),
     handler("ul", cmd_ul),
     attr("uld", ATTR_DOT_UL),
@@ -294,6 +332,8 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
         return nullptr;
     }
     const ControlWord *row = lookup(word, name_len);
+    if (row && row->blocks_only && !c.blocks.on)
+        row = nullptr;  // a word of the block layer, unknown without it
     if (row == nullptr)
         unfamiliar(c, word, "");
     return row;
@@ -321,6 +361,13 @@ Next run_command(Conversion &c, const ControlWord &row, const Invocation &w)
         return Next::Go;
     case Kind::PictureSize:
         set_picture_size(c, row.arg, w);
+        return Next::Go;
+    case Kind::ParaValue:
+        set_para_value(c, row.arg, w);
+        return Next::Go;
+    case Kind::CellMerge:
+        if (c.blocks.on)
+            set_cell_merge(c, row.arg);
         return Next::Go;
     case Kind::Handler: return row.handler(c, w);
     }

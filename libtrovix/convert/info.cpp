@@ -153,7 +153,11 @@ void process_info_group(Conversion &c, Word w)
 {
     maybeopeniconv(c);
     if (w == NO_WORD) {
-        c.out.puts("AUTHOR'S COMMENT: \\info command is null!\n");
+        // The converter's remark, so a comment: as text it would stand
+        // before the body (where LaTeX does not allow text).
+        begin_comment(c);
+        c.out.puts("AUTHOR'S COMMENT: \\info command is null!");
+        end_comment(c);
         return;
     }
     c.decode.writing_header_text = true;

@@ -41,6 +41,8 @@ enum class Kind : unsigned char {
     Encoding,     // the document's default encoding
     PictureKind,  // the kind of the picture
     PictureSize,  // the picture's width, height or bits per pixel
+    ParaValue,    // a paragraph property with its value (the block layer)
+    CellMerge,    // a cell of the next \cellx merged with its neighbour (the block layer)
     Handler,      // its handler does the work
 };
 
@@ -52,6 +54,8 @@ struct ControlWord {
     TagField tag;        // the tag of a symbol or break
     Handler handler;     // for Kind::Handler
     const char *description;  // the debug comment, or nullptr
+    // A word only the block layer knows: without it, an unknown word.
+    bool blocks_only = false;
 };
 
 // The row of a control word (the text after its backslash), with its
@@ -63,6 +67,27 @@ Next run_command(Conversion &c, const ControlWord &row, const Invocation &w);
 Next cmd_u(Conversion &c, const Invocation &w);
 Next cmd_maybe_ignore(Conversion &c, const Invocation &w);
 Next cmd_shp(Conversion &c, const Invocation &w);
+
+// ---- the block layer's words (styles.cpp) ----------------------------------
+
+enum ParaValue { PARA_LEFT, PARA_RIGHT, PARA_FIRST, PARA_BEFORE, PARA_AFTER, PARA_OUTLINE,
+                 PARA_LS, PARA_ILVL, PARA_ITAP };
+enum CellMerge { MERGE_FIRST, MERGE, VMERGE_FIRST, VMERGE };
+void set_para_value(Conversion &c, int which, const Invocation &w);
+void set_cell_merge(Conversion &c, int which);
+Next cmd_stylesheet(Conversion &c, const Invocation &w);
+Next cmd_listtable(Conversion &c, const Invocation &w);
+Next cmd_listoverridetable(Conversion &c, const Invocation &w);
+Next cmd_pn(Conversion &c, const Invocation &w);
+Next cmd_s(Conversion &c, const Invocation &w);
+Next cmd_listtext(Conversion &c, const Invocation &w);
+Next cmd_trowd(Conversion &c, const Invocation &w);
+Next cmd_cellx(Conversion &c, const Invocation &w);
+Next cmd_trhdr(Conversion &c, const Invocation &w);
+Next cmd_nestcell(Conversion &c, const Invocation &w);
+Next cmd_nestrow(Conversion &c, const Invocation &w);
+Next cmd_nesttableprops(Conversion &c, const Invocation &w);
+Next cmd_par(Conversion &c, const Invocation &w);
 
 // ---- the walker (walker.cpp) ----------------------------------------------
 
@@ -146,10 +171,15 @@ inline void break_long_line(Conversion &c)
     if (c.walk.long_line && c.out.column() >= c.walk.long_line)
         tag(c, &Personality::long_line_break);
 }
+// The first text of a line, which may need an escape (decode.cpp).
+void write_line_start(Conversion &c, const char *s, size_t n);
 inline void write_atom(Conversion &c, const char *s, size_t n)
 {
     break_long_line(c);
-    c.out.write(s, n);
+    if (c.blocks.line_start_at == c.out.written())
+        write_line_start(c, s, n);
+    else
+        c.out.write(s, n);
 }
 // Document text outside the flow of the body (font names, link targets,
 // words repeated in comments): its printable characters translated through

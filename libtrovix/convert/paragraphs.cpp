@@ -10,6 +10,8 @@ using P = Personality;
 
 void starting_paragraph_align(Conversion &c, int align)
 {
+    if (c.blocks.on)
+        return;  // alignment is a property of the paragraph block
     if (align != ALIGN_LEFT && c.walk.within_header && !c.walk.have_printed_body)
         starting_body(c);
     switch (align) {
@@ -22,6 +24,8 @@ void starting_paragraph_align(Conversion &c, int align)
 
 void ending_paragraph_align(Conversion &c, int align)
 {
+    if (c.blocks.on)
+        return;
     switch (align) {
     case ALIGN_CENTER: tag(c, &P::center_end); break;
     case ALIGN_RIGHT: tag(c, &P::align_right_end); break;
@@ -40,6 +44,10 @@ void paragraph_end_at_pard(Conversion &c, int align)
 
 Next cmd_intbl(Conversion &c, const Invocation &)
 {
+    if (c.blocks.on) {
+        para_props(c).intbl = true;
+        return Next::Go;
+    }
     c.tables.coming_pars_that_are_tabular++;
     check_for_table(c);
     return Next::Go;
@@ -68,6 +76,10 @@ void check_for_table(Conversion &c)
 
 void starting_text(Conversion &c)
 {
+    if (c.blocks.on) {
+        blocks_content(c);
+        return;
+    }
     TableState &t = c.tables;
     if (!t.within_table)
         return;

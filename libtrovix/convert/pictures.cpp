@@ -223,6 +223,8 @@ void end_picture(Conversion &c)
         pic.open = false;
         bool kept = pic.file ? finish_picture_file(c) : finish_picture_callback(c);
         if (kept) {
+            if (c.blocks.on)
+                blocks_content(c);
             tag(c, &P::imagelink_begin);
             write_link(c);
             tag(c, &P::imagelink_end);

@@ -103,7 +103,10 @@ void Walker::run()
 
 void Walker::begin_group(int depth)
 {
-    check_for_table(c_);
+    if (c_.blocks.on)
+        blocks_group_begin(c_);
+    else
+        check_for_table(c_);
     attrstack_push(c_);
     Frame f;
     f.depth = depth;
@@ -129,13 +132,15 @@ void Walker::end_group()
         ending_paragraph_align(c_, f.align);
     attrstack_drop(c_);
     reopen_document_converter(c_);
+    if (c_.blocks.on)
+        blocks_group_end(c_, f.depth);
 }
 
 void Walker::write_text(const char *text, size_t len)
 {
     if (!c_.walk.have_printed_body)
         starting_body(c_);
-    if (c_.tables.within_table)
+    if (c_.tables.within_table || c_.blocks.on)
         starting_text(c_);
     begin_paragraph();
     if (c_.pictures.within) {
@@ -228,15 +233,28 @@ void Walker::control_word(Word w, const char *s)
                   : name[1] == 'r' ? ALIGN_RIGHT
                   : name[1] == 'j' ? ALIGN_JUSTIFY
                                    : ALIGN_CENTER;
+        if (c_.blocks.on)
+            blocks_align(c_, f.align);
     } else if (name[0] == 'p' && !strcmp(name, "pard")) {
-        paragraph_end_at_pard(c_, f.align);
-        f.paragraph_begun = false;
+        if (c_.blocks.on) {
+            blocks_pard(c_);
+        } else {
+            paragraph_end_at_pard(c_, f.align);
+            f.paragraph_begun = false;
+        }
         f.align = ALIGN_LEFT;
     } else if (name[0] == 'c' && !strcmp(name, "cell")) {
-        cell_end(c_);
-        f.cell_ended = true;
+        if (c_.blocks.on) {
+            blocks_cell(c_, false);
+        } else {
+            cell_end(c_);
+            f.cell_ended = true;
+        }
     } else if (name[0] == 'r' && !strcmp(name, "row")) {
-        row_end(c_);
+        if (c_.blocks.on)
+            blocks_row(c_, false);
+        else
+            row_end(c_);
     } else if (name[0] == '\'' && name[1] && name[2]) {
         // An escaped byte is text: like a text word it starts the body, the
         // table row and cell, and the paragraph, so that its characters land
@@ -370,10 +388,16 @@ void convert_tree(Conversion &c, Word root)
     c.walk.have_printed_body = false;
     c.tables.within_table = false;
     Walker(c, root).run();
+    if (c.blocks.on)
+        blocks_end(c);
     if (c.tables.within_table)
         end_table(c);
     report_dropped_pictures(c);
     if (!c.opt.inline_mode) {
+        // In blocks a document without text has an (empty) body too, so
+        // that its head is closed.
+        if (c.blocks.on)
+            starting_body(c);
         tag(c, &P::body_end);
         tag(c, &P::document_end);
     }

@@ -58,6 +58,38 @@ void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, in
         diag.printf("Tag name \"%s\" do not take so many arguments", tag_config_name(f));
 }
 
+void write_block_tag_into(std::string &out, const Personality &p, const Diag &diag, TagField f,
+                          std::initializer_list<std::string_view> args)
+{
+    const char *tag = p.*f;
+    if (tag == nullptr)
+        return;
+    const std::string_view *a = args.begin();
+    size_t n = args.size(), next = 0;
+    bool too_many = false;
+    for (size_t i = 0; tag[i]; i++) {
+        char ch = tag[i];
+        if (ch == '\\' && tag[i + 1] == '%') {
+            out += '%';
+            i++;
+            continue;
+        }
+        if (ch != '%') {
+            out += ch;
+            continue;
+        }
+        size_t which = next++;
+        if (tag[i + 1] >= '1' && tag[i + 1] <= '9')
+            which = static_cast<size_t>(tag[++i] - '1');
+        if (which < n)
+            out.append(a[which]);
+        else
+            too_many = true;
+    }
+    if (too_many)
+        diag.printf("Tag name \"%s\" do not take so many arguments", tag_config_name(f));
+}
+
 size_t assemble_into(const char *tag, int value, char *out)
 {
     size_t o = 0;

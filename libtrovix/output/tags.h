@@ -5,7 +5,9 @@
 #define TROVIX_OUTPUT_TAGS_H
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "base/alloc.h"
 #include "base/diag.h"
@@ -24,6 +26,11 @@ int safe_printf(Sink &out, int n, const char *tag, const char *const *args);
 // without a newline).
 void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, int n = 0,
                const char *const *args = nullptr);
+
+// A tag of the block layer, appended to a text: there `%1` to `%9` stand
+// for the argument of that position, and a bare '%' for the next one.
+void write_block_tag_into(std::string &out, const Personality &p, const Diag &diag, TagField f,
+                          std::initializer_list<std::string_view> args = {});
 
 // The tag with its escapes undone and the integer in place of its first
 // placeholder (later ones are dropped); false for an absent tag.  The

@@ -150,6 +150,65 @@ namespace trovix {
     X(long_line_length, "long_line_length")                              \
     X(long_line_break, "long_line_break")                                \
     X(comments, "comments")                                              \
+    X(para_begin, "para_begin")                               \
+    X(para_end, "para_end")                                   \
+    X(para_properties, "para_properties")                     \
+    X(para_align_left, "para_align_left")                     \
+    X(para_align_right, "para_align_right")                   \
+    X(para_align_center, "para_align_center")                 \
+    X(para_align_justify, "para_align_justify")               \
+    X(para_indent_left, "para_indent_left")                   \
+    X(para_indent_right, "para_indent_right")                 \
+    X(para_indent_first, "para_indent_first")                 \
+    X(para_space_before, "para_space_before")                 \
+    X(para_space_after, "para_space_after")                   \
+    X(empty_paragraph, "empty_paragraph")                     \
+    X(block_separator, "block_separator")                     \
+    X(heading_begin, "heading_begin")                         \
+    X(heading_end, "heading_end")                             \
+    X(heading1_begin, "heading1_begin")                       \
+    X(heading2_begin, "heading2_begin")                       \
+    X(heading3_begin, "heading3_begin")                       \
+    X(heading4_begin, "heading4_begin")                       \
+    X(heading5_begin, "heading5_begin")                       \
+    X(heading6_begin, "heading6_begin")                       \
+    X(heading1_end, "heading1_end")                           \
+    X(heading2_end, "heading2_end")                           \
+    X(heading3_end, "heading3_end")                           \
+    X(heading4_end, "heading4_end")                           \
+    X(heading5_end, "heading5_end")                           \
+    X(heading6_end, "heading6_end")                           \
+    X(bullet_list_begin, "bullet_list_begin")                 \
+    X(bullet_list_end, "bullet_list_end")                     \
+    X(number_list_begin, "number_list_begin")                 \
+    X(number_list_end, "number_list_end")                     \
+    X(bullet_item_begin, "bullet_item_begin")                 \
+    X(bullet_item_end, "bullet_item_end")                     \
+    X(number_item_begin, "number_item_begin")                 \
+    X(number_item_end, "number_item_end")                     \
+    X(item_paragraph_end, "item_paragraph_end")               \
+    X(item_label, "item_label")                               \
+    X(list_indent, "list_indent")                             \
+    X(list_depth_limit, "list_depth_limit")                   \
+    X(table_cell_definition, "table_cell_definition")         \
+    X(cell_merge_first, "cell_merge_first")                   \
+    X(cell_merge_covered, "cell_merge_covered")               \
+    X(table_header_cell_begin, "table_header_cell_begin")     \
+    X(table_header_cell_end, "table_header_cell_end")         \
+    X(table_cell_separator, "table_cell_separator")           \
+    X(table_covered_cell, "table_covered_cell")               \
+    X(table_spanned_column, "table_spanned_column")           \
+    X(cell_span_columns, "cell_span_columns")                 \
+    X(cell_span_columns_end, "cell_span_columns_end")         \
+    X(cell_span_rows, "cell_span_rows")                       \
+    X(table_column, "table_column")                           \
+    X(table_delimiter_begin, "table_delimiter_begin")         \
+    X(table_delimiter_cell, "table_delimiter_cell")           \
+    X(table_delimiter_end, "table_delimiter_end")             \
+    X(cell_paragraph_separator, "cell_paragraph_separator")   \
+    X(cell_line_break, "cell_line_break")                     \
+    X(line_start_characters, "line_start_characters")         \
+    X(line_start_escape, "line_start_escape")                 \
     X(unaliased, "unaliased")
 
 struct Personality {

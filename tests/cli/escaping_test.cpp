@@ -60,7 +60,7 @@ TEST(Escaping, MarkupOfOtherFormats)
     check({
         // Byte 92 of the symbol encoding is the therefore sign, not a backslash.
         {"SYMBOL 92 in RTF", "rtf", {}, "{\\rtf1{\\field{\\*\\fldinst SYMBOL 92}{\\fldrslt }}\\par after}",
-         {"\\u8756\\'3f", "after}"}, {"\\\\\\par", "\\after"}},
+         {"\\u8756\\'3f", "after\\par\n}"}, {"\\\\\\par", "\\after"}},
         // In code page 864 the percent sign is the Arabic one.
         {"code page 864 percent in LaTeX", "latex", {}, "{\\rtf1\\ansi\\ansicpg864 50% off\\par next}",
          {"50\\trovixu{1642} off"}, {"50% off"}},
@@ -88,7 +88,7 @@ TEST(Escaping, NoRemapStillEscapes)
 TEST(Escaping, NothingTheReaderMisreads)
 {
     check({
-        {"font family in the body of RTF", "rtf", {}, "{\\rtf1 \\froman x\\fswiss y}", {"x", "y}"},
+        {"font family in the body of RTF", "rtf", {}, "{\\rtf1 \\froman x\\fswiss y}", {"xy\\par\n}"},
          {"{\\fTimes", "Palatino", "Helvetica"}},
         {"font family in HTML stays a font list", "html", {}, "{\\rtf1 \\froman x}",
          {"font-family:Times,Palatino"}, {}},

@@ -174,8 +174,9 @@ TEST(Info, HyperlinkBaseAndModes)
          "[! Translation from RTF performed by Trovix, version " + std::string(trovix_version()) +
              " !][!hyperlink base: http://b/!](x)",
          {"--inline"}},
+        // The remark is a comment: as text it would stand in the header.
         {"an information group with nothing after \\info", "{\\rtf1{\\info}x}",
-         doc("AUTHOR'S COMMENT: \\info command is null!\n", "(x)")},
+         doc("[!AUTHOR'S COMMENT: \\info command is null!!]", "(x)")},
         {"the rest of the information group is skipped", "{\\rtf1{\\info{\\title T}}x}",
          doc("[document_title_begin]T[document_title_end]", "(x)")},
     });

@@ -32,7 +32,6 @@ for a, b in [('[document_title_begin]', '[document_title_end]'),
              ('[document_keywords_begin]', '[document_keywords_end]'),
              ('[!', '!]')]:
     head = re.sub(re.escape(a) + '.*?' + re.escape(b), '', head, flags=re.S)
-head = head.replace("AUTHOR'S COMMENT: \\info command is null!\n", '')
 rest = re.sub(r'\[[a-z_.0-9]+( [^\]]*)?\]', '', head)
 if rest.strip():
     print('%s: text in the header: %r' % (sys.argv[2], rest[:200]))

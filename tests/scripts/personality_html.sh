@@ -22,15 +22,6 @@ fi
 # they are checked with the structural rules (and the quoting style of
 # attributes) off: tests/html-validate-structure.json.
 declare -A structural=(
-  [libreoffice-LIBREOFFICE-N4LA0OHZ]="a paragraph alignment opened between the cells of a row"
-  [libreoffice-custom-doc-props]="no text: the body never begins, so head and body are not closed and opened"
-  [libreoffice-fdo56512]="no text outside a drawing object: the body never begins"
-  [libreoffice-forcepoint-96]="\\cell before any text and outside a table"
-  [libreoffice-fdo49655]="an alignment that ends without having begun (\\qc after the paragraph started)"
-  [libreoffice-fdo51916]="nested tables (\\itap, \\nestcell), which the converter writes as one table"
-  [libreoffice-tdf107413]="nested tables and a row without its cells' ends"
-  [tika-testRTFJapanese]="attributes of a table cell re-opened at a new cell without being closed"
-  [pandoc-table_error_codes]="more \\intbl than \\pard: the last paragraph is still taken for a table paragraph"
   [sample-hostile]="link targets without their quotation marks become unquoted attribute values"
 )
 
@@ -88,8 +79,10 @@ python3 - "$out/sample-hostile.html" "$out/sample-rich.html" "$out/sample-rich.p
 import html.parser, os, sys
 
 ALLOWED = {"html", "head", "meta", "style", "title", "body", "br", "span", "a", "img",
-           "table", "tbody", "tr", "td"}
-ATTRS = {"lang", "charset", "name", "content", "class", "style", "href", "aria-label", "src", "alt"}
+           "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li",
+           "table", "tbody", "tr", "td", "th"}
+ATTRS = {"lang", "charset", "name", "content", "class", "style", "href", "aria-label", "src", "alt",
+         "start", "colspan", "rowspan"}
 
 class Collect(html.parser.HTMLParser):
     def __init__(self):

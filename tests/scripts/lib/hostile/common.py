@@ -3,7 +3,7 @@
 The documents are listed in tests/data/hostile/cases.tsv with the fault that
 each attacks (an item of the list of faults of the hostile-input review; 0
 for the faults mended before it).  A check reports every failure under its
-item, and fails only for the items whose fault is mended: 0, 1 and 2 unless
+item, and fails only for the items whose fault is mended: 0 to 8 unless
 TROVIX_HOSTILE_FIXED names others, every item when TROVIX_HOSTILE_STRICT=1.
 """
 
@@ -17,7 +17,7 @@ import tempfile
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '../../../..'))
 HOSTILE = os.path.join(REPO, 'tests', 'data', 'hostile')
 SHARE = os.environ.get('TROVIX_SHARE', os.path.join(REPO, 'share')).rstrip('/') + '/'
-FIXED_BY_DEFAULT = '0 1 2'
+FIXED_BY_DEFAULT = '0 1 2 3 4 5 6 7 8'
 
 # The modes a document is converted in, with their options.  A failure that
 # only one of the modes that change the writing of characters shows belongs
