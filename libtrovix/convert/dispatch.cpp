@@ -327,7 +327,9 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
         *has_param = 1;
         *param = parse_int(word + name_len);
     }
-    if (letter_without_words(tolower(static_cast<unsigned char>(word[0])))) {
+    // (Setting the 0x20 bit lowers the five capitals and makes no other
+    // byte one of the letters: no call of the locale's tolower per word.)
+    if (letter_without_words(static_cast<unsigned char>(word[0]) | 0x20)) {
         unfamiliar(c, word, " (HashIndex not found)");
         return nullptr;
     }

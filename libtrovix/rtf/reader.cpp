@@ -127,7 +127,9 @@ void Reader::finish_word()
     input_str_[input_len_] = 0;
     // A NUL byte in the input ends the word's text, as for any C string.
     size_t len = input_has_nul_ ? strnlen(input_str_, input_len_) : input_len_;
-    if (several_words_ && len > 1)
+    // Short runs ("? " after \u, " a ") come again and again; long ones
+    // seldom do.
+    if (several_words_ && len > 16)
         tree_.add_run(input_str_, len);
     else
         tree_.add_text(input_str_, len);

@@ -101,7 +101,8 @@ private:
     size_t current_max_length_ = 0;  // what the allocation figure counts
     size_t input_str_capacity_ = 0;
     bool input_has_nul_ = false;
-    // The word is a run with a space in it, which is seldom met again.
+    // The word is a run with a space in it, which when long is seldom met
+    // again.
     bool several_words_ = false;
     // The 65536 possible escapes \'hh, each stored once and then found by
     // its two bytes (number + 1).
