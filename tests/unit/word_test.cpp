@@ -343,9 +343,10 @@ TEST(HashStore, ProgramReportsDistinctTexts)
         const char *count;
     } cases[] = {
         {"{\\rtf1 a a}", "2"},  // \rtf1 and the run of text "a a"
-        // A run of several words is kept on its own each time; a single
-        // word once.
-        {"{\\rtf1 a b\\par a b}", "4"},
+        // A long run of several words is kept on its own each time; a
+        // short one, or a single word, once.
+        {"{\\rtf1 a run of several words\\par a run of several words}", "4"},
+        {"{\\rtf1 a b\\par a b}", "3"},
         {"{\\rtf1 a\\par a}", "3"},
         {"{\\rtf1 A\\par a}", "4"},
         // The words of a title are read one by one: \title, a and the space.
