@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -100,10 +101,31 @@ struct FontState {
     unsigned encoding_generation = 1;  // changes with current_encoding
 };
 
+// What each byte of a one-byte encoding decodes to on its own, found out
+// byte by byte as the escapes come: a code point, or one of the marks.
+// Once a byte turns out to begin a longer sequence or to be held back for
+// what follows (the multibyte and the composing code pages), the encoding
+// stays with its converter.
+struct ByteTable {
+    static constexpr uint32_t unknown = 0xFFFFFFFFu, rejected = 0xFFFFFFFEu;
+    std::string encoding;
+    bool usable = true;
+    uint32_t cp[256];
+};
+
 struct DecodeState {
     static constexpr int buffer_size = 10240;
     char iconv_buffer[buffer_size];
     int iconv_cur = 0;
+    // The translation of a run of decoded characters.
+    std::string text;
+    // Whether the document converter was used since it was last reset.
+    bool converter_used = false;
+    // Off, every run goes through the converter (the tests compare both).
+    bool use_byte_tables = true;
+    std::vector<std::unique_ptr<ByteTable>> byte_tables;
+    ByteTable *current_bytes = nullptr;
+    unsigned bytes_generation = 0;
     // The encoding whose converter could not be opened, so that it is not
     // searched for again before every word.
     std::string failed_encoding;

@@ -2,9 +2,12 @@
 // character at a time through the encoding in force; bytes written as \'hh
 // escapes, and bytes from 0x80 up written raw, are gathered and converted in
 // runs through the document converter, so that multibyte characters (code
-// pages 932, 936, 949, 950) may span several escapes.
+// pages 932, 936, 949, 950) may span several escapes.  The runs of one-byte
+// code pages go through a table of what each byte decodes to instead, which
+// gives the same characters without a call of the converter per run.
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "internal.h"
@@ -17,9 +20,11 @@ void open_document_converter(Conversion &c, const char *encoding)
     DecodeState &d = c.decode;
     if (f.current_encoding == encoding) {
         if (f.desc.valid()) {
-            // Same encoding: a fresh start of the same converter.
-            if (f.desc.is_iconv())
+            // Same encoding: a fresh start of the same converter (which it
+            // is already when it converted nothing since the last one).
+            if (f.desc.is_iconv() && d.converter_used)
                 iconv(f.desc.iconv_desc, nullptr, nullptr, nullptr, nullptr);
+            d.converter_used = false;
             return;
         }
         if (d.failed_encoding == encoding)
@@ -27,6 +32,7 @@ void open_document_converter(Conversion &c, const char *encoding)
     }
     f.desc = c.charmaps.release(f.desc);
     f.desc = c.charmaps.open("UTF-32BE", encoding);
+    d.converter_used = false;
     if (f.desc.valid())
         d.failed_encoding.clear();
     else
@@ -47,7 +53,7 @@ void write_units(Conversion &c, const char *units, size_t bytes)
 {
     if (bytes == 0)
         return;
-    std::string text;
+    std::string &text = c.decode.text;  // kept, so that no run allocates
     // With a line limit the run goes out a few characters at a time, so
     // that a break can fall between two of them.
     size_t step = c.walk.long_line ? 4 * 16 : bytes;
@@ -78,6 +84,108 @@ void drain_converter(Conversion &c)
     size_t outleft = sizeof work;
     iconv(desc.iconv_desc, nullptr, nullptr, &outp, &outleft);
     write_units(c, work, sizeof work - outleft);
+}
+
+// Code pages whose bytes do not decode one by one: the multibyte ones and
+// those whose converter composes a letter with the accents after it.  The
+// others show it too, when their bytes are first decoded.
+bool decodes_in_sequences(const std::string &encoding)
+{
+    for (const char *e : {"CP932", "CP936", "CP949", "CP950", "CP1361", "CP1255", "CP1258"})
+        if (strcasecmp(encoding.c_str(), e) == 0)
+            return true;
+    return false;
+}
+
+// The byte table of the encoding in force, made on its first use.
+ByteTable *byte_table(Conversion &c)
+{
+    DecodeState &d = c.decode;
+    if (d.current_bytes && d.bytes_generation == c.fonts.encoding_generation)
+        return d.current_bytes;
+    ByteTable *t = nullptr;
+    for (auto &made : d.byte_tables)
+        if (made->encoding == c.fonts.current_encoding)
+            t = made.get();
+    if (t == nullptr) {
+        auto made = std::make_unique<ByteTable>();
+        made->encoding = c.fonts.current_encoding;
+        made->usable = !decodes_in_sequences(made->encoding);
+        for (uint32_t &cp : made->cp)
+            cp = ByteTable::unknown;
+        t = made.get();
+        d.byte_tables.push_back(std::move(made));
+    }
+    d.current_bytes = t;
+    d.bytes_generation = c.fonts.encoding_generation;
+    return t;
+}
+
+// One byte decoded on its own, from a fresh start of the converter, which
+// is left fresh.  A byte that the converter cannot end a character with,
+// holds back, or makes more than one character of leaves the table unusable.
+uint32_t decode_alone(Converter desc, unsigned char byte, bool &usable)
+{
+    char in = static_cast<char>(byte), out[16];
+    char *inp = &in, *outp = out;
+    size_t inleft = 1, outleft = sizeof out;
+    errno = 0;
+    size_t r = convert(desc, &inp, &inleft, &outp, &outleft);
+    int err = errno;
+    uint32_t cp = ByteTable::rejected;
+    if (r == static_cast<size_t>(-1)) {
+        usable = usable && err == EILSEQ && inleft == 1;
+    } else {
+        size_t produced = sizeof out - outleft;
+        if (desc.table == nullptr)
+            iconv(desc.iconv_desc, nullptr, nullptr, &outp, &outleft);  // what it held back
+        auto *u = reinterpret_cast<unsigned char *>(out);
+        if (produced == 4 && outleft == sizeof out - 4)
+            cp = (static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) | (u[2] << 8) | u[3];
+        else
+            usable = false;
+    }
+    if (desc.table == nullptr)
+        iconv(desc.iconv_desc, nullptr, nullptr, nullptr, nullptr);
+    return cp;
+}
+
+// The run of escaped bytes through the table of its encoding, when every
+// byte of it decodes on its own; false, with nothing written, otherwise.
+// The characters are written in the pieces the converter gives: up to a
+// byte it rejects (which is skipped), or as many as its output buffer holds.
+bool decode_by_table(Conversion &c)
+{
+    DecodeState &d = c.decode;
+    ByteTable *t = byte_table(c);
+    auto *bytes = reinterpret_cast<const unsigned char *>(d.iconv_buffer);
+    size_t n = static_cast<size_t>(d.iconv_cur);
+    for (size_t i = 0; i < n && t->usable; i++)
+        if (t->cp[bytes[i]] == ByteTable::unknown)
+            t->cp[bytes[i]] = decode_alone(c.fonts.desc, bytes[i], t->usable);
+    if (!t->usable)
+        return false;
+    char units[DecodeState::buffer_size];
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++) {
+        uint32_t cp = t->cp[bytes[i]];
+        if (cp == ByteTable::rejected) {
+            write_units(c, units, k);
+            k = 0;
+            continue;
+        }
+        units[k] = static_cast<char>(cp >> 24);
+        units[k + 1] = static_cast<char>(cp >> 16);
+        units[k + 2] = static_cast<char>(cp >> 8);
+        units[k + 3] = static_cast<char>(cp);
+        k += 4;
+        if (k == sizeof units) {
+            write_units(c, units, k);
+            k = 0;
+        }
+    }
+    write_units(c, units, k);
+    return true;
 }
 
 }  // namespace
@@ -118,6 +226,11 @@ void flush_iconv_input(Conversion &c)
         c.diag.text("trovix: flush: iconv not ready!\n");
         return;
     }
+    if (d.use_byte_tables && decode_by_table(c)) {
+        d.iconv_cur = 0;
+        return;
+    }
+    d.converter_used = true;
     char *in = d.iconv_buffer;
     size_t inleft = static_cast<size_t>(d.iconv_cur);
     for (;;) {

@@ -285,16 +285,27 @@ struct FirstRows {
 };
 constexpr FirstRows first_rows;
 
+// The length of each row's name, so that most rows are passed over without
+// looking at their names.
+struct NameLengths {
+    unsigned char len[table_size];
+    constexpr NameLengths() : len()
+    {
+        for (size_t i = 0; i < table_size; i++)
+            while (table[i].name[len[i]])
+                len[i]++;
+    }
+};
+constexpr NameLengths name_lengths;
+
 const ControlWord *lookup(const char *name, size_t len)
 {
-    if (len == 0)
+    if (len == 0 || len > 255)
         return nullptr;
     unsigned char b = static_cast<unsigned char>(name[0]);
-    for (size_t i = first_rows.at[b]; i < first_rows.at[b + 1]; i++) {
-        const char *row = table[i].name;
-        if (strncmp(row, name, len) == 0 && row[len] == 0)
+    for (size_t i = first_rows.at[b]; i < first_rows.at[b + 1]; i++)
+        if (name_lengths.len[i] == len && memcmp(table[i].name, name, len) == 0)
             return &table[i];
-    }
     return nullptr;
 }
 
@@ -326,7 +337,9 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
         *has_param = 1;
         *param = parse_int(word + name_len);
     }
-    if (letter_without_words(tolower(static_cast<unsigned char>(word[0])))) {
+    // (Setting the 0x20 bit lowers the five capitals and makes no other
+    // byte one of the letters: no call of the locale's tolower per word.)
+    if (letter_without_words(static_cast<unsigned char>(word[0]) | 0x20)) {
         unfamiliar(c, word, " (HashIndex not found)");
         return nullptr;
     }

@@ -44,6 +44,11 @@ bool write_code_point(Conversion &c, int32_t key, int32_t cp)
         write_atom(c, alias, strlen(alias));
         return true;
     }
+    char utf8[4];
+    if (size_t n = c.tr.unaliased_utf8(cp, utf8)) {
+        write_atom(c, utf8, n);
+        return true;
+    }
     // Above U+FFFF, or without a notation above 255: as the translation of
     // document text writes such a character.
     if (cp > 0xFFFF || (cp > 255 && c.p.unisymbol_print == nullptr)) {
@@ -109,8 +114,9 @@ void unicode_char(Conversion &c, int param)
 bool unicode_char_written(const Conversion &c, int param)
 {
     int unit = param < 0 ? param + 65536 : param;
+    char utf8[4];
     return is_high_surrogate(unit) || is_low_surrogate(unit) || unit > 255 || c.p.alias(param) ||
-           c.p.unisymbol_print;
+           c.p.unisymbol_print || c.tr.unaliased_utf8(unit, utf8) > 0;
 }
 
 // A Unicode character.  When it is written, the walker skips the fallback

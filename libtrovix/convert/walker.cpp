@@ -6,10 +6,12 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/stop.h"
 #include "base/text.h"
+#include "rtf/runs.h"
 #include "internal.h"
 
 namespace trovix {
@@ -52,6 +54,7 @@ private:
     void end_group();
     void text_word(Word w, const char *s, size_t len);
     void begin_text();
+    void one_word(Word w, const char *s, size_t len);
     void write_text(const char *text, size_t len);
     void control_word(Word w, const char *s);
     void begin_paragraph()
@@ -66,6 +69,7 @@ private:
     TreeWalk walk_;
     int depth_;  // of the chain the walk starts with
     std::vector<Frame> frames_;
+    std::string word_;  // one word of a run, for word tags
 };
 
 void Walker::run()
@@ -160,7 +164,25 @@ void Walker::write_text(const char *text, size_t len)
     }
 }
 
+// A run of text is written whole, unless the personality marks every word
+// or escaped bytes wait for a converter that is not there (each word tries
+// them again, and says so): then word by word, as they were read (see
+// rtf/runs.h).
 void Walker::text_word(Word w, const char *s, size_t len)
+{
+    bool by_word = c_.p.word_begin != nullptr || c_.p.word_end != nullptr ||
+                   (c_.decode.iconv_cur > 0 && !c_.fonts.desc.valid());
+    if (s[0] == '\\' || !by_word) {
+        one_word(w, s, len);
+        return;
+    }
+    for_each_word(s, len, [&](const char *p, size_t n) {
+        word_.assign(p, n);
+        one_word(w, word_.c_str(), n);
+    });
+}
+
+void Walker::one_word(Word w, const char *s, size_t len)
 {
     Frame &f = frames_.back();
     if (f.fallback_left > 0) {
@@ -184,7 +206,13 @@ void Walker::text_word(Word w, const char *s, size_t len)
     if (c_.decode.iconv_cur > 0 && !(s[0] == '\\' && s[1] == '\''))
         flush_iconv_input(c_);
     if (s[0] == ' ' && c_.walk.within_header) {
-        // Spaces between the header groups are not text.
+        // Spaces between the header groups are not text; what follows them
+        // in a run is.
+        size_t n = 1;
+        while (n < len && s[n] == ' ')
+            n++;
+        if (n < len)
+            write_text(s + n, len - n);
     } else if (s[0] != '\\') {
         write_text(s, len);
     } else {

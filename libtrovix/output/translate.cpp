@@ -56,6 +56,24 @@ size_t utf8_of(int32_t cp, char out[4])
 
 }  // namespace
 
+Translation::Translation(const Personality &p, Charmaps &charmaps, Allocations &alloc,
+                         const Diag &diag, bool noremap)
+    : p_(p),
+      charmaps_(charmaps),
+      alloc_(alloc),
+      diag_(diag),
+      noremap_(noremap),
+      unaliased_utf8_(p.unaliased && strcmp(p.unaliased, "utf8") == 0)
+{
+}
+
+size_t Translation::utf8_unaliased(int32_t cp, char out[4])
+{
+    if (cp < 128 || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+        return 0;
+    return utf8_of(cp, out);
+}
+
 const char *Translation::as_itself(int ch) const
 {
     if (ch >= 0 && ch < 128)
@@ -123,6 +141,11 @@ const char *Translation::fill(CharTable *t, int ch)
             int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
                                               (u[2] << 8) | u[3]);
             text = p_.alias(cp);
+            char utf8[4];
+            if (size_t n = text ? 0 : unaliased_utf8(cp, utf8)) {
+                owned_.push_back(std::make_unique<std::string>(utf8, n));
+                text = owned_.back()->c_str();
+            }
             // The code point decides: a byte below 128 that a charmap maps
             // above 127 (the Symbol font's letters) is that character, not
             // the Latin letter of its byte.
@@ -197,8 +220,12 @@ void Translation::translate_units(const char *units, size_t bytes, std::string &
         int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
                                           (u[2] << 8) | u[3]);
         const char *piece = p_.alias(cp);
+        char utf8[4];
+        size_t n;
         if (piece) {
             out += piece;
+        } else if ((n = unaliased_utf8(cp, utf8)) > 0) {
+            out.append(utf8, n);
         } else if (cp > 127 && (p_.unisymbol_print || has_pair_notation(cp))) {
             size_t plen;
             const char *t = unisymbol_text(cp, &plen);
@@ -207,8 +234,7 @@ void Translation::translate_units(const char *units, size_t bytes, std::string &
             // Its low byte would be another character (U+2022 would be a
             // quotation mark): without an alias or a notation for it, the
             // character goes out as UTF-8.
-            char u[4];
-            out.append(u, utf8_of(cp, u));
+            out.append(utf8, utf8_of(cp, utf8));
         } else {
             out += static_cast<char>(cp & 0xff);
         }

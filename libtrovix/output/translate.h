@@ -31,10 +31,7 @@ struct CharTable {
 class Translation {
 public:
     Translation(const Personality &p, Charmaps &charmaps, Allocations &alloc, const Diag &diag,
-                bool noremap)
-        : p_(p), charmaps_(charmaps), alloc_(alloc), diag_(diag), noremap_(noremap)
-    {
-    }
+                bool noremap);
     ~Translation();
     Translation(const Translation &) = delete;
     Translation &operator=(const Translation &) = delete;
@@ -62,6 +59,15 @@ public:
     // character that is written, whatever path led to it.
     const char *as_itself(int ch) const;
 
+    // A character above 127 that has no alias, as its UTF-8 bytes when the
+    // personality defines "unaliased" as "utf8": their number, written at
+    // `out`, or 0 when the character goes out another way (the switch is
+    // off, or it is a surrogate half, which has no UTF-8).
+    size_t unaliased_utf8(int32_t cp, char out[4]) const
+    {
+        return unaliased_utf8_ ? utf8_unaliased(cp, out) : 0;
+    }
+
 private:
     struct Slot {
         std::unique_ptr<CharTable> table;
@@ -69,6 +75,7 @@ private:
         Converter desc;
     };
     const char *fill(CharTable *t, int ch);
+    static size_t utf8_unaliased(int32_t cp, char out[4]);
     const char *unisymbol_text(int32_t cp, size_t *len);
     bool has_pair_notation(int32_t cp) const
     {
@@ -80,8 +87,9 @@ private:
     Allocations &alloc_;
     const Diag &diag_;
     bool noremap_;
+    bool unaliased_utf8_;
     std::vector<Slot> slots_;
-    std::vector<std::unique_ptr<std::string>> owned_;  // texts made from unisymbol_print
+    std::vector<std::unique_ptr<std::string>> owned_;  // texts made for a byte of a table
     // The unisymbol_print text of each code point of the Basic Multilingual
     // Plane, made once.
     Table64K<char *> unisymbols_;

@@ -213,7 +213,8 @@ namespace trovix {
     X(cell_paragraph_separator, "cell_paragraph_separator")   \
     X(cell_line_break, "cell_line_break")                     \
     X(line_start_characters, "line_start_characters")         \
-    X(line_start_escape, "line_start_escape")
+    X(line_start_escape, "line_start_escape")                 \
+    X(unaliased, "unaliased")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;

@@ -1,6 +1,9 @@
 #include "dump.h"
 
+#include <cstring>
+
 #include "base/stop.h"
+#include "runs.h"
 
 namespace trovix {
 
@@ -24,12 +27,21 @@ void dump_tree(const WordTree &t, Word root, Sink &out, const Diag &diag)
     indent(out, level);
     for (;;) {
         switch (walk.next()) {
-        case TreeWalk::Text:
-            out.putc('"');
-            // A \bin word shows its name, not the picture's bytes.
-            out.puts(t.string(walk.word()));
-            out.write("\" ", 2);
+        case TreeWalk::Text: {
+            // A run shows as the words it stands for; a \bin word shows its
+            // name, not the picture's bytes.
+            auto word = [&](const char *s, size_t n) {
+                out.putc('"');
+                out.write(s, n);
+                out.write("\" ", 2);
+            };
+            const char *s = t.string(walk.word());
+            if (s[0] == '\\')
+                word(s, strlen(s));
+            else
+                for_each_word(s, t.length(walk.word()), word);
             break;
+        }
         case TreeWalk::Group:
             if (t.child(walk.word()) == NO_WORD) {
                 diag.warning("Word object has no string and no children");

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/stop.h"
+#include "scan.h"
 
 namespace trovix {
 
@@ -85,6 +87,7 @@ void Reader::new_word()
     }
     input_len_ = 0;
     input_has_nul_ = false;
+    several_words_ = false;
 }
 
 void Reader::grow_word_storage(size_t needed)
@@ -133,7 +136,12 @@ void Reader::finish_word()
     input_str_[input_len_] = 0;
     // A NUL byte in the input ends the word's text, as for any C string.
     size_t len = input_has_nul_ ? strnlen(input_str_, input_len_) : input_len_;
-    tree_.add_text(input_str_, len);
+    // Short runs ("? " after \u, " a ") come again and again; long ones
+    // seldom do.
+    if (several_words_ && len > 16)
+        tree_.add_run(input_str_, len);
+    else
+        tree_.add_text(input_str_, len);
 }
 
 // \binN: the N bytes that follow are binary data.  Those of a picture are
@@ -277,9 +285,7 @@ void Reader::read_text_run(int first)
             while (read_buf_index_ < read_buf_end_) {
                 const unsigned char *start = read_buf_ + read_buf_index_;
                 const unsigned char *end = read_buf_ + read_buf_end_;
-                const unsigned char *p = start;
-                while (p < end && run_classes.c[*p] == RUN_PLAIN)
-                    p++;
+                const unsigned char *p = scan::run_end(start, end);
                 if (p > start) {
                     store_run(start, static_cast<size_t>(p - start));
                     last_returned_ch_ = p[-1];
@@ -335,26 +341,164 @@ void Reader::read_control_word(int c)
             in_param = true;
         }
         store(c);
-        // Plain name letters and parameter digits come straight from the
-        // read buffer; anything else takes the general path.
-        if (ungot_[0] < 0) {
-            while (read_buf_index_ < read_buf_end_) {
-                unsigned char b = read_buf_[read_buf_index_];
-                if (in_param) {
-                    if (!isdigit(b))
-                        break;
-                } else if (isdigit(b) || b == '-') {
+        // Plain name bytes and parameter digits come straight from the read
+        // buffer; anything else takes the general path.
+        if (ungot_[0] < 0 && read_buf_index_ < read_buf_end_) {
+            const unsigned char *start = read_buf_ + read_buf_index_;
+            const unsigned char *end = read_buf_ + read_buf_end_;
+            const unsigned char *p = start;
+            if (!in_param) {
+                p = scan::name_end_bytewise(p, end);
+                if (p < end && (*p == '-' || static_cast<unsigned>(*p - '0') < 10)) {
                     in_param = true;
-                } else if (run_classes.c[b] != RUN_PLAIN || b == ';') {
-                    break;
+                    p++;
                 }
-                read_buf_index_++;
-                last_returned_ch_ = b;
-                store(b);
+            }
+            if (in_param)
+                p = scan::digits_end(p, end);
+            if (p > start) {
+                store_run(start, static_cast<size_t>(p - start));
+                last_returned_ch_ = p[-1];
+                read_buf_index_ += static_cast<size_t>(p - start);
             }
         }
         c = next_char();
     }
+}
+
+// The spaces and tabs after a space, which read as one space word with it;
+// what follows them is left to be read next.
+void Reader::skip_spaces()
+{
+    for (;;) {
+        if (ungot_[0] < 0) {
+            const unsigned char *p = read_buf_ + read_buf_index_;
+            const unsigned char *end = read_buf_ + read_buf_end_;
+            const unsigned char *q = p;
+            while (q < end && (*q == ' ' || *q == '\t'))
+                q++;
+            if (q > p) {
+                last_returned_ch_ = ' ';
+                read_buf_index_ += static_cast<size_t>(q - p);
+            }
+            if (q < end && *q != '\r' && *q != '\n')
+                return;
+        }
+        int c = next_char();
+        if (c != ' ') {
+            if (c != -1)
+                unget(c);
+            return;
+        }
+    }
+}
+
+// A run of text in a chain whose words nothing reads one by one: the text
+// words and spaces up to the next control word, brace or lone ';' become
+// one word (see runs.h), the same bytes the words one by one would hold.
+// `first` is a space or the first byte of a text word; a ';' or a NUL byte
+// where a word would begin is left for a word of its own, and the bytes
+// after a NUL inside a word are left out, as that word's text ends there.
+void Reader::read_run(int first)
+{
+    bool word_start = first == ' ';
+    bool dropping = false;  // after a NUL, up to the end of its word
+    several_words_ = word_start;
+    store(first);
+    if (word_start)
+        skip_spaces();
+    for (;;) {
+        if (ungot_[0] < 0) {
+            while (read_buf_index_ < read_buf_end_) {
+                const unsigned char *start = read_buf_ + read_buf_index_;
+                const unsigned char *end = read_buf_ + read_buf_end_;
+                if (word_start && (*start == ';' || *start == 0))
+                    return;
+                const unsigned char *p = scan::run_end(start, end);
+                if (p > start) {
+                    if (!dropping)
+                        store_run(start, static_cast<size_t>(p - start));
+                    last_returned_ch_ = p[-1];
+                    read_buf_index_ += static_cast<size_t>(p - start);
+                    word_start = false;
+                }
+                if (p == end)
+                    break;
+                unsigned char c = *p;
+                if (c == '\\' || c == '{' || c == '}')
+                    return;  // left in the buffer: read again as the next word
+                read_buf_index_++;
+                if (c == ' ' || c == '\t') {
+                    last_returned_ch_ = ' ';
+                    store(' ');
+                    several_words_ = true;
+                    dropping = false;
+                    word_start = true;
+                    skip_spaces();
+                    if (ungot_[0] >= 0)
+                        break;
+                } else if (c == '\n') {
+                    last_returned_ch_ = '\n';
+                    lineno++;
+                } else if (c == 0) {
+                    last_returned_ch_ = 0;
+                    dropping = true;  // never at a word's start: checked above
+                }
+            }
+        }
+        int c = next_char();
+        if (c == -1)
+            return;
+        if (c == '{' || c == '}' || c == '\\' || (word_start && (c == ';' || c == 0))) {
+            unget(c);
+            return;
+        }
+        if (c == '\n')
+            continue;
+        if (c == ' ') {
+            store(' ');
+            several_words_ = true;
+            dropping = false;
+            word_start = true;
+            skip_spaces();
+            continue;
+        }
+        word_start = false;
+        if (c == 0)
+            dropping = true;
+        else if (!dropping)
+            store(c);
+    }
+}
+
+// Destinations whose handlers read the words after them one by one (the
+// tables, the information group, fields and their entries, pictures) and
+// the groups a paragraph layer reads by name: in the rest of such a chain
+// and in the groups inside it, every word stays a word of its own.
+bool Reader::keeps_words() const
+{
+    static constexpr std::string_view names[] = {
+        "colortbl", "field",  "fldinst",  "fonttbl",  "hlinkbase", "info",   "listoverridetable",
+        "listtable", "listtext", "pict", "pntext",   "pntxta",    "pntxtb", "stylesheet",
+        "tc",        "tcn",    "xe",
+    };
+    const char *name = input_str_ + 1;
+    switch (name[0]) {
+    case 'c': case 'f': case 'h': case 'i': case 'l': case 'p': case 's': case 't': case 'x':
+        break;
+    default:
+        return false;
+    }
+    size_t len = input_len_ - 1;
+    for (size_t i = 1; i < len; i++)
+        if (name[i] == '-' || static_cast<unsigned>(name[i] - '0') < 10) {
+            len = i;
+            break;
+        }
+    for (std::string_view n : names)
+        if (n.size() == len && memcmp(n.data(), name, len) == 0)
+            return true;
+    return false;
 }
 
 // \'hh with both digits in the buffer: the word is found by its two bytes.
@@ -390,6 +534,9 @@ Word Reader::read()
     // (\pict); none outside pictures.
     constexpr size_t no_pict = SIZE_MAX;
     size_t pict_level = no_pict;
+    // For each open group, whether its enclosing chain kept its words.
+    std::vector<bool> kept;
+    keep_words_ = keep_all_words;
     for (;;) {
         new_word();
         int c = next_char();
@@ -397,12 +544,13 @@ Word Reader::read()
             c = next_char();
         if (c == -1)
             break;
+        if (c == ' ' && !keep_words_) {
+            read_run(c);
+            finish_word();
+            continue;
+        }
         if (c == ' ') {
-            do {
-                c = next_char();
-            } while (c == ' ');
-            if (c != -1)
-                unget(c);
+            skip_spaces();
             store(' ');
             finish_word();
             continue;
@@ -414,6 +562,7 @@ Word Reader::read()
         }
         if (c == '{') {
             open_groups.push_back(tree_.open_group());
+            kept.push_back(keep_words_);
             continue;
         }
         if (c == '}') {
@@ -422,6 +571,8 @@ Word Reader::read()
             Word group = open_groups.back();
             tree_.close_group(group);
             open_groups.pop_back();
+            keep_words_ = kept.back();
+            kept.pop_back();
             if (open_groups.size() < pict_level)
                 pict_level = no_pict;
             // The brace that closes the \rtf group ends the document: what
@@ -452,11 +603,16 @@ Word Reader::read()
                     pict_level = open_groups.size();
                 if (read_binary(pict_level != no_pict))
                     continue;
+                if (!keep_words_ && input_len_ > 1)
+                    keep_words_ = keeps_words();
             }
             finish_word();
             continue;
         }
-        read_text_run(c);
+        if (keep_words_ || c == 0)
+            read_text_run(c);
+        else
+            read_run(c);
         finish_word();
     }
     // An unclosed group is closed at the end of the input.

@@ -2,7 +2,9 @@
 // Lexical rules: groups in braces; control words with an optional numeric
 // parameter, ended by a space (consumed), a newline, a brace, a backslash or
 // ';'; control symbols \\ \{ \} \_ \~ \-; hex escapes \'hh; runs of text;
-// a run of spaces as one space word; a lone ';'.  Carriage returns vanish,
+// a run of spaces as one space word; a lone ';'.  Where nothing reads them
+// one by one, the text words and spaces between two other words are kept
+// as one run (runs.h).  Carriage returns vanish,
 // tabs read as spaces, and a backslash that starts a control word followed
 // by a line end reads as \par.  \binN is followed by N bytes of binary data:
 // inside a picture they are kept with the word, elsewhere skipped.
@@ -48,6 +50,9 @@ public:
 
     // Newlines read so far.
     int lineno = 0;
+    // Set, every text word and space stays a word of its own, as in the
+    // chains that keep them (the tests compare both ways).
+    bool keep_all_words = false;
     // Groups still open when the input ended (a document cut short); the
     // reader closes them there.
     size_t unclosed_groups = 0;
@@ -69,7 +74,10 @@ private:
     void skip_binary(uint64_t n);
     bool binary_count(uint64_t *count) const;
     bool read_binary(bool keep);
+    void skip_spaces();
     void read_text_run(int first);
+    void read_run(int first);
+    bool keeps_words() const;
     void read_control_word(int c);
     bool read_hex_escape_fast();
     bool is_rtf_group(Word group) const;
@@ -89,6 +97,8 @@ private:
     // Set when the last character delivered was a backslash that starts a
     // control word: only such a backslash turns a following line end into \par.
     bool backslash_starts_word_ = false;
+    // Whether the words of the current chain are kept apart (see runs.h).
+    bool keep_words_ = false;
 
     // The word being read; one buffer serves every word.
     char *input_str_ = nullptr;
@@ -99,6 +109,9 @@ private:
     // The most binary data one \bin word keeps (the store's lengths are
     // 32-bit); more is skipped.
     static constexpr size_t max_binary = 0x7fffffff;
+    // The word is a run with a space in it, which when long is seldom met
+    // again.
+    bool several_words_ = false;
     // The 65536 possible escapes \'hh, each stored once and then found by
     // its two bytes (number + 1).
     Table64K<uint32_t> hex_word_ids_;

@@ -98,7 +98,7 @@ void StringStore::grow_table()
     size_t size = table_.empty() ? 1024 : table_.size() * 2;
     std::vector<uint64_t> t(size, 0);
     size_t mask = size - 1;
-    for (uint32_t i = 0; i < entries_.size(); i++) {
+    for (uint32_t i : hashed_) {
         size_t slot = entries_[i].hash & mask;
         while (t[slot] != 0)
             slot = (slot + 1) & mask;
@@ -107,11 +107,27 @@ void StringStore::grow_table()
     table_.swap(t);
 }
 
+uint32_t StringStore::append(const char *text, size_t len, uint32_t hash)
+{
+    if (entries_.size() >= 0x7ffffff0u)
+        fatal("Out of memory");
+    // Counted as the store's entry: a link and the text with its terminator.
+    alloc_.add(sizeof(void *) + len + 1);
+    entries_.push_back(Entry{copy(text, len), static_cast<uint32_t>(len), hash});
+    kinds_.push_back(classify(text, len));
+    return static_cast<uint32_t>(entries_.size() - 1);
+}
+
+uint32_t StringStore::add(const char *text, size_t len)
+{
+    return append(text, len, 0);
+}
+
 uint32_t StringStore::store(const char *text, size_t len)
 {
     if (len == 1 && single_byte_ids_[static_cast<unsigned char>(text[0])] != 0)
         return single_byte_ids_[static_cast<unsigned char>(text[0])] - 1;
-    if ((entries_.size() + 1) * 2 > table_.size())
+    if ((hashed_.size() + 1) * 2 > table_.size())
         grow_table();
     uint32_t h = hash_bytes(text, len);
     size_t mask = table_.size() - 1;
@@ -128,13 +144,8 @@ uint32_t StringStore::store(const char *text, size_t len)
         }
         slot = (slot + 1) & mask;
     }
-    if (entries_.size() >= 0x7ffffff0u)
-        fatal("Out of memory");
-    // Counted as the store's entry: a link and the text with its terminator.
-    alloc_.add(sizeof(void *) + len + 1);
-    entries_.push_back(Entry{copy(text, len), static_cast<uint32_t>(len), h});
-    kinds_.push_back(classify(text, len));
-    uint32_t id = static_cast<uint32_t>(entries_.size() - 1);
+    uint32_t id = append(text, len, h);
+    hashed_.push_back(id);
     table_[slot] = (static_cast<uint64_t>(h) << 32) | (id + 1);
     if (len == 1)
         single_byte_ids_[static_cast<unsigned char>(text[0])] = id + 1;

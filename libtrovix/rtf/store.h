@@ -22,6 +22,9 @@ public:
     // new.  Texts are words and hold no NUL, but for a picture's \binN word,
     // whose data follows its name's NUL.
     uint32_t store(const char *text, size_t len);
+    // A new number for a text that is not looked for (a run of text, which
+    // seldom comes again): no hashing, and it is never found by store().
+    uint32_t add(const char *text, size_t len);
 
     const char *text(uint32_t id) const { return entries_[id].text; }
     size_t length(uint32_t id) const { return entries_[id].len; }
@@ -29,7 +32,7 @@ public:
     // (\fs and a digit or '-'), 2 for a font word (\f and a digit or '-'),
     // 0 for any other.
     unsigned kind(uint32_t id) const { return kinds_[id]; }
-    // The number of distinct texts.
+    // The number of texts kept (distinct ones and added ones).
     size_t size() const { return entries_.size(); }
 
 private:
@@ -39,6 +42,7 @@ private:
         uint32_t hash;
     };
     char *copy(const char *s, size_t n);
+    uint32_t append(const char *text, size_t len, uint32_t hash);
     void grow_table();
 
     Allocations &alloc_;
@@ -47,6 +51,7 @@ private:
     // A slot holds the text's hash in its high half and its number + 1 in
     // its low half (0 for an empty slot), so most mismatches need no entry.
     std::vector<uint64_t> table_;
+    std::vector<uint32_t> hashed_;  // the numbers of the texts in the table
     // One-byte texts (the space word above all) are found without hashing.
     uint32_t single_byte_ids_[256] = {};
     std::vector<char *> blocks_;

@@ -69,6 +69,8 @@ public:
     // contents follow its open until the matching close.  end() closes the
     // top-level chain and returns its first word (NO_WORD for none).
     void add_text(const char *text, size_t len) { add_id(store_.store(text, len)); }
+    // A run of several words, kept without looking for an equal one.
+    void add_run(const char *text, size_t len) { add_id(store_.add(text, len)); }
     void add_id(uint32_t text_id)
     {
         alloc_.add(sizeof(uint32_t));

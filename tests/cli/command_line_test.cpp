@@ -429,7 +429,7 @@ TEST(CommandLine, VerboseAndDebugLines)
 {
     const std::string dir = confs().dir;
     std::string cwd = temp_dir();
-    write_file(cwd + "/in.rtf", "{\\rtf1 a a}");  // \rtf1, a and the space word
+    write_file(cwd + "/in.rtf", "{\\rtf1 a a}");  // \rtf1 and the run of text "a a"
     const std::string head = "This is Trovix version " + version +
                              "\nshow_dirs: 1 directories\ndirectory = " + dir + "\n";
     struct {
@@ -437,15 +437,15 @@ TEST(CommandLine, VerboseAndDebugLines)
         std::string err;  // a regular expression when `regex`
         bool regex;
     } cases[] = {
-        {{"--verbose"}, head + "Processing in.rtf...\nDone.\n3 words were hashed.\n", false},
+        {{"--verbose"}, head + "Processing in.rtf...\nDone.\n2 words were hashed.\n", false},
         {{"--verbose", "--dump"},
-         head + "Dump mode.\nProcessing in.rtf...\nDone.\n3 words were hashed.\n", false},
+         head + "Dump mode.\nProcessing in.rtf...\nDone.\n2 words were hashed.\n", false},
         {{"--debug"},
-         head + "Debug mode.\nProcessing in.rtf...\nDone.\n3 words were hashed.\n"
+         head + "Debug mode.\nProcessing in.rtf...\nDone.\n2 words were hashed.\n"
                 "Total memory allocated [0-9]+ bytes.\n",
          true},
         {{"--debug", "--verbose", "-d"},
-         head + "Debug mode.\nDump mode.\nProcessing in.rtf...\nDone.\n3 words were hashed.\n"
+         head + "Debug mode.\nDump mode.\nProcessing in.rtf...\nDone.\n2 words were hashed.\n"
                 "Total memory allocated [0-9]+ bytes.\n",
          true},
     };
@@ -467,7 +467,7 @@ TEST(CommandLine, VerboseAndDebugLines)
 
     // Standard input has no file name; the line is there all the same.
     RunResult r = run_trovix({"-P", dir, "--verbose"}, "{\\rtf1 a a}");
-    EXPECT_EQ(match_or(r.err, head + "Processing [^\n]*\\.\\.\\.\nDone.\n3 words were hashed.\n"),
+    EXPECT_EQ(match_or(r.err, head + "Processing [^\n]*\\.\\.\\.\nDone.\n2 words were hashed.\n"),
               "matches");
 }
 

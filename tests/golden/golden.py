@@ -20,7 +20,9 @@ there are thousands of them).
 
 Paths that depend on the checkout or the scratch directory are replaced by
 @ROOT@, @CWD@ and @SCRATCH@ before hashing, so the set does not depend on where it runs;
-so is the figure of "Total memory allocated N bytes.", which counts the bytes of those paths.
+so is the figure of "Total memory allocated N bytes.", which counts the bytes of those paths,
+and that of "N words were hashed.", which counts the texts the reader stores (a run of text
+or each word of it, as it reads them).
 """
 import concurrent.futures
 import hashlib
@@ -137,7 +139,8 @@ def run_case(binary, personality, option, path, scratch, keep=None):
     def norm(b):
         b = b.replace(real_cwd, b"@CWD@").replace(cwd.encode(), b"@CWD@")
         b = b.replace(scratch.encode(), b"@SCRATCH@").replace(ROOT.encode(), b"@ROOT@")
-        return re.sub(rb"Total memory allocated [0-9]+ bytes", b"Total memory allocated N bytes", b)
+        b = re.sub(rb"Total memory allocated [0-9]+ bytes", b"Total memory allocated N bytes", b)
+        return re.sub(rb"\n[0-9]+ words were hashed\.\n", b"\nN words were hashed.\n", b)
 
     out, err = norm(out), norm(err)
     h = hashlib.sha256()

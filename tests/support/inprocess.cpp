@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "rtf/runs.h"
 #include "run.h"
 
 const char *const test_search_path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
@@ -136,11 +137,20 @@ std::string show_tree(const trovix::WordTree &t, trovix::Word w)
     int depth = 0;
     for (;;) {
         switch (walk.next()) {
-        case trovix::TreeWalk::Text:
-            s += "[";
-            s.append(t.string(walk.word()), t.length(walk.word()));
-            s += "]";
+        case trovix::TreeWalk::Text: {
+            // A run of text shows as the words it stands for.
+            auto word = [&](const char *text, size_t n) {
+                s += "[";
+                s.append(text, n);
+                s += "]";
+            };
+            const char *text = t.string(walk.word());
+            if (text[0] == '\\')
+                word(text, t.length(walk.word()));
+            else
+                trovix::for_each_word(text, t.length(walk.word()), word);
             break;
+        }
         case trovix::TreeWalk::Group:
             s += "{";
             walk.enter();

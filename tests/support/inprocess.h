@@ -64,7 +64,8 @@ std::unique_ptr<Doc> read_doc(const std::string &rtf);
 std::unique_ptr<Doc> read_doc_stream(trovix_read_fn read, void *user);
 
 // A tree shown as a compact string: a text word as [text], a group as
-// {contents}.  So {\rtf1 Hi} reads as {[\rtf1][Hi]}.
+// {contents}, a run of text as the words it stands for.  So
+// {\rtf1 Hi there} reads as {[\rtf1][Hi][ ][there]}.
 std::string show_tree(const trovix::WordTree &t, trovix::Word w);
 
 #endif

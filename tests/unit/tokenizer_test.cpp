@@ -697,7 +697,8 @@ struct RuleReader {
                     w += static_cast<char>(c);
                 }
             }
-            out += "[" + w + "]";
+            // A NUL byte ends the text of its word.
+            out += "[" + w.substr(0, w.find('\0')) + "]";
         }
         for (; depth > 0; depth--)
             out += "}";
@@ -710,6 +711,10 @@ std::string generated_input(std::mt19937 &rng, size_t length)
     static const std::vector<std::string> pieces = {
         "{", "}", "\\", "\\", "'", ";", " ", "  ", "\t", "\n", "\r\n", "\r", "a", "b", "par",
         "1", "24", "-", "_", "~", "\\bin", "\\bin2 ", "\\bin1", "\xe9", "\xff", "e9", "x",
+        // Runs and names longer than the 16 bytes the vector scan takes at
+        // once, and controls that it must tell from the bytes ending a run.
+        "abcdefghijklmnopqrstuvwxyz", "\\insrsid12345678", "\\abcdefghijklmnopqrs", "0123456789",
+        std::string(1, '\0'), "\x01", "\x0b", "\x1f", "\x7f", "\x80",
     };
     std::string s;
     while (s.size() < length)
@@ -731,5 +736,35 @@ TEST(Tokenizer, GeneratedInputsFollowTheRules)
         std::string got = tokens(in);
         ASSERT_EQ(got, want) << "input: " << testing::PrintToString(in);
         ASSERT_EQ(lineno, rule.lines) << "input: " << testing::PrintToString(in);
+    }
+}
+
+// The same on documents larger than the read buffer of a stream, so that
+// runs, names and spaces straddle its refills.
+TEST(Tokenizer, GeneratedStreamsFollowTheRules)
+{
+    std::mt19937 rng(20260101);
+    for (int i = 0; i < 6; i++) {
+        // Balanced groups, so that the reading goes to the end: no braces
+        // and no binary data in the pieces, and "xx" after each for an
+        // escape or a backslash at its end to take.
+        std::string in = "{";
+        while (in.size() < 200000) {
+            std::string piece = generated_input(rng, 30);
+            if (piece.find("\\bin") != std::string::npos)
+                continue;
+            for (char &ch : piece)
+                if (ch == '{' || ch == '}')
+                    ch = 'y';
+            in += rng() % 4 ? piece + "xx" : "{" + piece + "xx}";
+        }
+        in += "}";
+        RuleReader rule(in);
+        std::string want = rule.read();
+        ASSERT_EQ(rule.pos, in.size());
+        ASSERT_EQ(tokens(in), want) << "document " << i;
+        EXPECT_EQ(lineno, rule.lines) << "document " << i;
+        ASSERT_EQ(tokens_from_file(in), want) << "document " << i;
+        EXPECT_EQ(lineno, rule.lines) << "document " << i;
     }
 }

@@ -310,15 +310,47 @@ TEST(HashStore, WordsShareTexts)
     EXPECT_EQ(t.string(d->root), nullptr);
 }
 
+// Runs are added without being looked for: each gets a number of its own,
+// is never what store() finds, and many of them among the stored texts do
+// not slow the table down.
+TEST(HashStore, AddedRunsStandApart)
+{
+    Allocations alloc;
+    StringStore store(alloc);
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<uint32_t> runs, words;
+    for (int i = 0; i < 300000; i++) {
+        std::string w = "w" + std::to_string(i % 1000);
+        runs.push_back(store.add(w.data(), w.size()));
+        words.push_back(store.store(w.data(), w.size()));
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(store.size(), 300000u + 1000u);
+    for (int i = 0; i < 300000; i += 997) {
+        std::string w = "w" + std::to_string(i % 1000);
+        EXPECT_EQ(store.store(w.data(), w.size()), words[static_cast<size_t>(i % 1000)]);
+        EXPECT_NE(runs[static_cast<size_t>(i)], words[static_cast<size_t>(i)]);
+        EXPECT_STREQ(store.text(runs[static_cast<size_t>(i)]), w.c_str());
+    }
+}
+
 TEST(HashStore, ProgramReportsDistinctTexts)
 {
     struct {
         std::string rtf;
         const char *count;
     } cases[] = {
-        {"{\\rtf1 a a}", "3"},       // \rtf1, a, the space
-        {"{\\rtf1 a b c}", "5"},
-        {"{\\rtf1 A a}", "4"},
+        {"{\\rtf1 a a}", "2"},  // \rtf1 and the run of text "a a"
+        // A long run of several words is kept on its own each time; a
+        // short one, or a single word, once.
+        {"{\\rtf1 a run of several words\\par a run of several words}", "4"},
+        {"{\\rtf1 a b\\par a b}", "3"},
+        {"{\\rtf1 a\\par a}", "3"},
+        {"{\\rtf1 A\\par a}", "4"},
+        // The words of a title are read one by one: \title, a and the space.
+        {"{\\rtf1{\\info{\\title a a}}}", "5"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.rtf);

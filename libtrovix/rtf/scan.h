@@ -1,0 +1,117 @@
+// Where the reader's runs end: a text run at the first byte of
+// \ { } space tab CR LF NUL, a control word's name also at a digit, '-' or
+// ';'.  Text is the bulk of a document, so on x86-64 the text scan looks at
+// 16 bytes at a time (SSE2 is part of the architecture); byte by byte
+// through a table elsewhere, for the last bytes of a buffer and for names,
+// which are short.  Both ways are compiled where SSE2 is, so that the tests
+// hold them against each other.
+#ifndef TROVIX_RTF_SCAN_H
+#define TROVIX_RTF_SCAN_H
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TROVIX_SCAN_SSE2 1
+#endif
+
+namespace trovix::scan {
+
+// Bit 1: ends a text run.  Bit 2: ends a control word's name.
+struct Classes {
+    unsigned char c[256];
+    constexpr Classes() : c()
+    {
+        for (unsigned char b : {'\\', '{', '}', ' ', '\t', '\r', '\n', '\0'})
+            c[b] = 3;
+        for (unsigned char b = '0'; b <= '9'; b++)
+            c[b] = 2;
+        c[static_cast<unsigned char>('-')] = c[static_cast<unsigned char>(';')] = 2;
+    }
+};
+inline constexpr Classes classes;
+inline constexpr unsigned char RUN = 1, NAME = 2;
+
+inline const unsigned char *bytewise(const unsigned char *p, const unsigned char *end,
+                                     unsigned char what)
+{
+    while (p < end && !(classes.c[*p] & what))
+        p++;
+    return p;
+}
+
+inline const unsigned char *run_end_bytewise(const unsigned char *p, const unsigned char *end)
+{
+    return bytewise(p, end, RUN);
+}
+
+inline const unsigned char *name_end_bytewise(const unsigned char *p, const unsigned char *end)
+{
+    return bytewise(p, end, NAME);
+}
+
+#if TROVIX_SCAN_SSE2
+namespace detail {
+
+// The bytes of a block that may end a run: every byte up to 0x20 (the
+// controls among them that do not are told apart by the table) and the
+// backslash and braces.
+inline __m128i run_candidates(__m128i x)
+{
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x20)), x);
+    __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\')),
+                                 _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('{')),
+                                              _mm_cmpeq_epi8(x, _mm_set1_epi8('}'))));
+    return _mm_or_si128(low, marks);
+}
+
+// 16 bytes at a time while there are as many; the rest byte by byte.
+inline const unsigned char *run_end(const unsigned char *p, const unsigned char *end)
+{
+    while (end - p >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(run_candidates(x)));
+        for (; bits != 0; bits &= bits - 1) {
+            const unsigned char *q = p + __builtin_ctz(bits);
+            if (classes.c[*q] & RUN)
+                return q;
+        }
+        p += 16;
+    }
+    return bytewise(p, end, RUN);
+}
+
+}  // namespace detail
+
+inline const unsigned char *run_end_sse2(const unsigned char *p, const unsigned char *end)
+{
+    return detail::run_end(p, end);
+}
+
+#endif
+
+// The first byte in [p, end) that ends a text run, or end.
+inline const unsigned char *run_end(const unsigned char *p, const unsigned char *end)
+{
+#if TROVIX_SCAN_SSE2
+    // Runs of no byte at all (a '?' before the next \u) are common: they
+    // need no vector.
+    if (p < end && (classes.c[*p] & RUN))
+        return p;
+    return run_end_sse2(p, end);
+#else
+    return run_end_bytewise(p, end);
+#endif
+}
+
+// The first byte in [p, end) that is not a decimal digit, or end.
+inline const unsigned char *digits_end(const unsigned char *p, const unsigned char *end)
+{
+    while (p < end && static_cast<unsigned>(*p - '0') < 10)
+        p++;
+    return p;
+}
+
+}  // namespace trovix::scan
+
+#endif

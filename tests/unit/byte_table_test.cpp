@@ -1,0 +1,167 @@
+// Escaped bytes of one-byte code pages are decoded through a table of what
+// each byte gives on its own; every other run goes through the document's
+// converter.  Both ways must write the same: the same documents converted
+// with the tables and with every run through the converter, under the
+// personalities that write characters differently (html's references,
+// latex's commands and line limit, text's UTF-8, the marker personality's
+// notation and a NUL, which ends the piece of text it is in), for every
+// byte of code
+// pages of every kind: one-byte ones of iconv and of charmap files, bytes
+// they reject, multibyte and composing ones, fonts switching code pages
+// from group to group, runs longer than the converter's output buffer and
+// NUL bytes inside runs.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "personality/loader.h"
+#include "run.h"
+
+using namespace trovix;
+
+namespace {
+
+void collect(void *user, trovix_diagnostic_kind, const char *text, size_t length)
+{
+    static_cast<std::string *>(user)->append(text, length);
+}
+
+int append(void *user, const char *data, size_t length)
+{
+    static_cast<std::string *>(user)->append(data, length);
+    return 0;
+}
+
+struct Output {
+    std::string out, err;
+    // The encodings whose table was made, and whether it could be used.
+    std::vector<std::pair<std::string, bool>> tables;
+};
+
+Output convert(const Personality &p, const std::string &rtf, bool tables)
+{
+    Output o;
+    Conversion c(p, Options{}, Diag{collect, &o.err});
+    c.decode.use_byte_tables = tables;
+    c.out.set_target(append, &o.out);
+    static const std::string pictures = temp_dir();  // not the current directory
+    c.picture_target.directory = pictures;
+    Input in;
+    in.data = reinterpret_cast<const unsigned char *>(rtf.data());
+    in.size = rtf.size();
+    Reader reader(in, c.tree, c.alloc);
+    run_conversion(c, reader, false);
+    for (auto &t : c.decode.byte_tables)
+        o.tables.emplace_back(t->encoding, t->usable);
+    return o;
+}
+
+// Whether the code page's bytes may be decoded one at a time.
+bool one_byte(const std::string &encoding)
+{
+    for (const char *e : {"CP932", "CP936", "CP949", "CP950", "CP1361", "CP1255", "CP1258"})
+        if (encoding == e)
+            return false;
+    return true;
+}
+
+const Personality &personality(const std::string &name)
+{
+    static std::vector<std::pair<std::string, std::unique_ptr<Personality>>> loaded;
+    for (auto &l : loaded)
+        if (l.first == name)
+            return *l.second;
+    auto p = std::make_unique<Personality>();
+    std::string share = std::string(TROVIX_SOURCE_DIR) + "/share";
+    p->path.path = share;
+    p->path.check();
+    std::string dir = name == "marker" ? TROVIX_TEST_DATA : share;
+    load_personality_file(*p, (dir + "/" + name + ".conf").c_str(), Diag{});
+    loaded.emplace_back(name, std::move(p));
+    return *loaded.back().second;
+}
+
+std::string hex(int byte)
+{
+    static const char digits[] = "0123456789abcdef";
+    return std::string("\\'") + digits[byte >> 4] + digits[byte & 15];
+}
+
+// Every byte in one run, then every byte alone, then pairs of every lead
+// byte with a few trail bytes (the multibyte code pages' characters).
+std::string every_byte(const std::string &header)
+{
+    std::string rtf = "{\\rtf1" + header + " ";
+    for (int b = 0; b < 256; b++)
+        rtf += hex(b);
+    rtf += "\\par\n";
+    for (int b = 0; b < 256; b++)
+        rtf += hex(b) + " ";
+    rtf += "\\par\n";
+    for (int lead = 0x80; lead < 0x100; lead++)
+        for (int trail : {0x40, 0x5C, 0x7E, 0x80, 0xA1, 0xE9, 0xFE})
+            rtf += hex(lead) + hex(trail) + (lead % 8 ? "" : " ");
+    return rtf + "}";
+}
+
+std::vector<std::string> documents()
+{
+    std::vector<std::string> docs;
+    for (const char *cpg : {"1252", "1250", "1251", "1253", "1254", "1255", "1256", "1257", "1258",
+                            "874", "437", "850", "866", "932", "936", "949", "950", "1361",
+                            "10001", "57002", "708", "720", "10005"})
+        docs.push_back(every_byte(std::string("\\ansi\\ansicpg") + cpg));
+    docs.push_back(every_byte("\\mac"));
+    docs.push_back(every_byte("\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset2 Symbol;}}\\f0"));
+    // Fonts of four code pages by turns, the same code page in groups one
+    // after the other (a composing converter must not carry a letter over).
+    std::mt19937 rng(16);
+    std::string mixed = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset204 B;}"
+                        "{\\f2\\fcharset128 C;}{\\f3\\fcharset177 D;}{\\f4\\fcharset2 Symbol;}}";
+    for (int i = 0; i < 3000; i++) {
+        mixed += "{\\f" + std::to_string(rng() % 5) + " ";
+        for (int k = rng() % 6; k >= 0; k--)
+            mixed += hex(0x80 + rng() % 128);
+        mixed += rng() % 2 ? " w}" : "}";
+    }
+    docs.push_back(mixed + "}");
+    // Runs of thousands of bytes, past what the converter writes at once,
+    // with NUL bytes among them, and with bytes CP1252 leaves undefined.
+    std::string long_runs = "{\\rtf1\\ansi ";
+    for (int run = 0; run < 6; run++) {
+        for (int i = 0; i < 9000; i++) {
+            int r = static_cast<int>(rng() % 1024);
+            if (run % 2)
+                r %= 64;  // a run with undefined bytes in every few dozen
+            long_runs += hex(r == 0 ? 0 : r == 1 ? 0x81 : r == 2 ? 0x8d : 0xa0 + rng() % 96);
+        }
+        long_runs += " \\par ";
+    }
+    docs.push_back(long_runs + "}");
+    return docs;
+}
+
+}  // namespace
+
+TEST(ByteTables, WriteWhatTheConverterWrites)
+{
+    std::vector<std::string> docs = documents();
+    for (const char *name : {"html", "latex", "text", "marker"}) {
+        const Personality &p = personality(name);
+        for (size_t i = 0; i < docs.size(); i++) {
+            SCOPED_TRACE(std::string(name) + " document " + std::to_string(i));
+            Output with = convert(p, docs[i], true);
+            Output without = convert(p, docs[i], false);
+            EXPECT_GT(with.out.size(), 500u);
+            EXPECT_EQ(with.out, without.out);
+            EXPECT_EQ(with.err, without.err);
+            // The tables were there, and used for the one-byte code pages.
+            ASSERT_FALSE(with.tables.empty());
+            for (auto &[encoding, usable] : with.tables)
+                EXPECT_EQ(usable, one_byte(encoding)) << encoding;
+        }
+    }
+}
