@@ -13,12 +13,15 @@ namespace {
 // A tag definition with its '%' arguments filled in.  Block tags take other
 // tags' texts as arguments (`<td%1>` with ` colspan="2"`): an argument is
 // a space, which leaves every tag around it whole.
-std::string filled(const std::string &text)
+// `first`, when given, fills the first argument (a heading's level, which
+// names its element: `<h%1>`).
+std::string filled(const std::string &text, const char *first = nullptr)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); i++) {
         if (text[i] == '%' && !(i > 0 && text[i - 1] == '\\')) {
-            out += ' ';
+            bool is_first = i + 1 < text.size() && text[i + 1] == '1';
+            out += first && is_first ? first : " ";
             if (i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9')
                 i++;
         } else {
@@ -73,6 +76,9 @@ std::vector<std::string> written_texts(const std::vector<Definition> &defs)
             text += (bare_value ? "\"x\"" : "x") + filled(end);
         }
         texts.push_back(text);
+        if (d.name == "heading_begin")
+            for (const char *level : {"1", "2", "3", "4", "5", "6"})
+                texts.push_back(filled(d.text, level) + "x" + filled(tag_text(defs, "heading_end"), level));
     }
     return texts;
 }

@@ -164,14 +164,24 @@ void Walker::write_text(const char *text, size_t len)
     }
 }
 
+// Whether a run holds raw bytes from 0x80, which are decoded as escaped
+// bytes are.
+bool has_high_byte(const char *s, size_t len)
+{
+    for (size_t i = 0; i < len; i++)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return true;
+    return false;
+}
+
 // A run of text is written whole, unless the personality marks every word
-// or escaped bytes wait for a converter that is not there (each word tries
-// them again, and says so): then word by word, as they were read (see
-// rtf/runs.h).
+// or escaped or raw high bytes wait for a converter that is not there (each
+// word tries them again, and says so): then word by word, as they were read
+// (see rtf/runs.h).
 void Walker::text_word(Word w, const char *s, size_t len)
 {
     bool by_word = c_.p.word_begin != nullptr || c_.p.word_end != nullptr ||
-                   (c_.decode.iconv_cur > 0 && !c_.fonts.desc.valid());
+                   (!c_.fonts.desc.valid() && (c_.decode.iconv_cur > 0 || has_high_byte(s, len)));
     if (s[0] == '\\' || !by_word) {
         one_word(w, s, len);
         return;
