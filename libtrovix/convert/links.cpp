@@ -1,0 +1,274 @@
+// Hyperlinks and bookmarks under a personality with link tags.  A HYPERLINK
+// field becomes a link attribute of the field's group: its begin tag (the
+// target as %1) is written before the field's result, which is converted as
+// ordinary text with its formatting, and its end tag when the group ends.
+// As an attribute the link closes and opens again around block boundaries,
+// like bold or italic.  Without link tags fields.cpp writes links as it
+// always has.
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+
+namespace trovix {
+
+namespace {
+
+using P = Personality;
+
+// The characters of a word that stand for text: a text word itself, and
+// the escapes \'hh, \\, \{, \} (other control words are no text).
+void append_word_text(const char *s, std::string &out)
+{
+    if (s[0] != '\\') {
+        out += s;
+        return;
+    }
+    if (s[1] == '\'' && isxdigit(static_cast<unsigned char>(s[2])) &&
+        isxdigit(static_cast<unsigned char>(s[3]))) {
+        out += static_cast<char>(strtol(std::string(s + 2, 2).c_str(), nullptr, 16));
+        out += s + 4;
+    } else if ((s[1] == '\\' || s[1] == '{' || s[1] == '}') && s[2] == 0) {
+        out += s[1];
+    }
+}
+
+// The text of the words from w on, groups included, but for destinations
+// ({\*...}, such as Word's \*\datafield) and nested fields.  Bounded: a
+// target or link text longer than this is not one a writer made.
+const size_t max_field_text = 1 << 16;
+
+void gather_text(const WordTree &t, Word w, std::string &out, int depth = 0)
+{
+    for (; w != NO_WORD && out.size() < max_field_text; w = t.next(w)) {
+        if (!t.is_group(w)) {
+            append_word_text(t.string(w), out);
+            continue;
+        }
+        Word first = t.child(w);
+        if (first == NO_WORD || depth > 32)
+            continue;
+        const char *fs = t.string(first);
+        if (fs && (!strcmp(fs, "\\*") || !strcmp(fs, "\\field")))
+            continue;
+        gather_text(t, first, out, depth + 1);
+    }
+}
+
+// The words after \fldinst in the field's instruction group, or NO_WORD.
+Word instruction_of(const WordTree &t, Word field)
+{
+    for (Word g = t.next(field); g != NO_WORD; g = t.next(g)) {
+        if (!t.is_group(g))
+            continue;
+        Word e = t.child(g);
+        const char *es = e == NO_WORD ? nullptr : t.string(e);
+        if (es == nullptr)
+            continue;
+        if (!strcmp(es, "\\fldrslt"))
+            return NO_WORD;
+        Word i = t.next(e);
+        const char *is = i == NO_WORD ? nullptr : t.string(i);
+        if (!strcmp(es, "\\*") && is && !strcmp(is, "\\fldinst"))
+            return t.next(i) == NO_WORD ? NO_WORD : t.next(i);
+    }
+    return NO_WORD;
+}
+
+// The words of a field's result, or NO_WORD.
+Word result_of(const WordTree &t, Word field)
+{
+    for (Word g = t.next(field); g != NO_WORD; g = t.next(g)) {
+        if (!t.is_group(g))
+            continue;
+        Word e = t.child(g);
+        const char *es = e == NO_WORD ? nullptr : t.string(e);
+        if (es && !strcmp(es, "\\fldrslt"))
+            return t.next(e);
+    }
+    return NO_WORD;
+}
+
+// An instruction as Word reads it: arguments separated by spaces, an
+// argument in quotation marks may hold spaces, a switch is a backslash and
+// a letter.
+struct Instruction {
+    std::vector<std::string> args;
+};
+
+Instruction split(const std::string &s)
+{
+    Instruction in;
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char ch = static_cast<unsigned char>(s[i]);
+        if (ch <= ' ') {
+            i++;
+            continue;
+        }
+        std::string arg;
+        if (ch == '"') {
+            size_t end = s.find('"', i + 1);
+            if (end == std::string::npos)
+                end = n;
+            arg = s.substr(i + 1, end - i - 1);
+            i = end + 1;
+            in.args.push_back(arg.empty() ? std::string(1, '\0') : arg);  // "" is an argument
+            continue;
+        }
+        while (i < n && static_cast<unsigned char>(s[i]) > ' ' && s[i] != '"')
+            arg += s[i++];
+        in.args.push_back(arg);
+    }
+    return in;
+}
+
+struct Link {
+    bool hyperlink = false;
+    std::string url, anchor;
+};
+
+Link parse_hyperlink(const std::string &text)
+{
+    Link l;
+    Instruction in = split(text);
+    if (in.args.empty() || strcasecmp(in.args[0].c_str(), "HYPERLINK") != 0)
+        return l;
+    l.hyperlink = true;
+    bool have_url = false;
+    for (size_t i = 1; i < in.args.size(); i++) {
+        const std::string &a = in.args[i];
+        if (a.size() == 2 && a[0] == '\\') {
+            char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
+            // \l anchor, \o tooltip, \t target frame take an argument;
+            // \m (image map) and \n (new window) none.
+            if ((sw == 'l' || sw == 'o' || sw == 't') && i + 1 < in.args.size()) {
+                if (sw == 'l')
+                    l.anchor = in.args[i + 1];
+                i++;
+            }
+            continue;
+        }
+        if (!have_url) {
+            l.url = a;
+            have_url = true;
+        }
+    }
+    for (std::string *s : {&l.url, &l.anchor})
+        if (s->size() == 1 && (*s)[0] == '\0')
+            s->clear();
+    return l;
+}
+
+// The scheme test again on what the personality writes: browsers drop
+// spaces, controls and (for the scheme) invisible characters, so only the
+// printable ASCII of the written target counts.
+bool allowed_written(Conversion &c, const std::string &written)
+{
+    std::string seen;
+    for (char ch : written)
+        if (ch > 0x20 && ch < 0x7f)
+            seen += ch;
+    return allowed_link(c, seen);
+}
+
+// The target or name as the personality takes it: the characters it names
+// in link_target_encode written as %XX (a markup whose link commands cannot
+// take them, such as LaTeX's hyphen and tilde), then translated.
+std::string written_form(Conversion &c, const std::string &s)
+{
+    const char *encode = c.p.link_target_encode;
+    std::string plain;
+    for (char ch : s) {
+        if (encode && ch != 0 && strchr(encode, ch)) {
+            static const char hex[] = "0123456789ABCDEF";
+            unsigned char u = static_cast<unsigned char>(ch);
+            plain += '%';
+            plain += hex[u >> 4];
+            plain += hex[u & 15];
+        } else {
+            plain += ch;
+        }
+    }
+    std::string written;
+    translate_text(c, plain.c_str(), written);
+    return written;
+}
+
+bool same_text(const std::string &text, const std::string &url)
+{
+    auto trimmed = [](const std::string &s) {
+        size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    };
+    std::string t = trimmed(text);
+    if (t.empty())
+        return false;
+    return t == url || (url.compare(0, 7, "mailto:") == 0 && t == url.substr(7));
+}
+
+}  // namespace
+
+bool hyperlink_field(Conversion &c, Word field, Next &next)
+{
+    const WordTree &t = c.tree;
+    Word inst = instruction_of(t, field);
+    if (inst == NO_WORD)
+        return false;
+    std::string text;
+    gather_text(t, inst, text);
+    Link l = parse_hyperlink(text);
+    if (!l.hyperlink || c.fields.end_note_citations)
+        return false;
+    next = Next::Go;  // the result is converted in any case
+    std::string target = l.url;
+    if (!l.anchor.empty())
+        target += "#" + l.anchor;
+    if (target.empty() || attr_open_in_any_frame(c, ATTR_LINK) ||
+        attr_open_in_any_frame(c, ATTR_LINK_SELF) || !allowed_link(c, target))
+        return true;
+    std::string written = written_form(c, target);
+    if (!allowed_written(c, written))
+        return true;
+    std::string shown;
+    gather_text(t, result_of(t, field), shown);
+    attr_push(c, l.anchor.empty() && same_text(shown, l.url) ? ATTR_LINK_SELF : ATTR_LINK,
+              written.c_str());
+    return true;
+}
+
+bool bookmark_start(Conversion &c, Word bkmkstart)
+{
+    if (c.p.bookmark == nullptr)
+        return false;
+    std::string name;
+    gather_text(c.tree, c.tree.next(bkmkstart), name);
+    size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
+    if (a == std::string::npos)
+        return true;
+    std::string written = written_form(c, name.substr(a, b - a + 1));
+    if (written.empty())
+        return true;
+    starting_body(c);
+    starting_text(c);
+    std::string s;
+    write_block_tag_into(s, c.p, c.diag, &P::bookmark, {written});
+    c.out.write(s.data(), s.size());
+    return true;
+}
+
+void write_link_tag(Conversion &c, int kind, bool begin, const std::string &target)
+{
+    TagField f = &P::link_begin;
+    if (!begin)
+        f = kind == ATTR_LINK_SELF && c.p.link_same_end ? &P::link_same_end : &P::link_end;
+    if (c.p.*f == nullptr)
+        return;
+    std::string s;
+    write_block_tag_into(s, c.p, c.diag, f, {target});
+    c.out.write(s.data(), s.size());
+}
+
+}  // namespace trovix
