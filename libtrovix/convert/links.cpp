@@ -5,6 +5,7 @@
 // As an attribute the link closes and opens again around block boundaries,
 // like bold or italic.  Without link tags fields.cpp writes links as it
 // always has.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -18,6 +19,22 @@ namespace {
 
 using P = Personality;
 
+void append_utf8(long cp, std::string &out)
+{
+    if (cp < 0)
+        cp += 65536;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | ((cp >> 12) & 0x0F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 // The characters of a word that stand for text: a text word itself, and
 // the escapes \'hh, \\, \{, \} (other control words are no text).
 void append_word_text(const char *s, std::string &out)
@@ -28,7 +45,13 @@ void append_word_text(const char *s, std::string &out)
     }
     if (s[1] == '\'' && isxdigit(static_cast<unsigned char>(s[2])) &&
         isxdigit(static_cast<unsigned char>(s[3]))) {
-        out += static_cast<char>(strtol(std::string(s + 2, 2).c_str(), nullptr, 16));
+        // A byte of the code page: from 0xA0 on taken as Latin-1 (as in
+        // CP1252), below that left as it is (no text).
+        long byte = strtol(std::string(s + 2, 2).c_str(), nullptr, 16);
+        if (byte >= 0xA0)
+            append_utf8(byte, out);
+        else
+            out += static_cast<char>(byte);
         out += s + 4;
     } else if ((s[1] == '\\' || s[1] == '{' || s[1] == '}') && s[2] == 0) {
         out += s[1];
@@ -36,15 +59,36 @@ void append_word_text(const char *s, std::string &out)
 }
 
 // The text of the words from w on, groups included, but for destinations
-// ({\*...}, such as Word's \*\datafield) and nested fields.  Bounded: a
-// target or link text longer than this is not one a writer made.
+// ({\*...}, such as Word's \*\datafield) and nested fields.  \uN is its
+// character in UTF-8 and its fallback is left out (\ucN of the field is
+// not followed: one character).  Bounded: a target or link text longer
+// than this is not one a writer made.
 const size_t max_field_text = 1 << 16;
 
-void gather_text(const WordTree &t, Word w, std::string &out, int depth = 0)
+struct Gathered {
+    std::string text;
+    size_t skip = 0;  // fallback characters still to leave out
+};
+
+void gather_word(const char *s, Gathered &g)
 {
-    for (; w != NO_WORD && out.size() < max_field_text; w = t.next(w)) {
+    if (s[0] == '\\' && s[1] == 'u' && (isdigit(static_cast<unsigned char>(s[2])) || s[2] == '-')) {
+        append_utf8(strtol(s + 2, nullptr, 10), g.text);
+        g.skip = 1;
+        return;
+    }
+    std::string piece;
+    append_word_text(s, piece);
+    size_t from = std::min(g.skip, piece.size());
+    g.skip -= from;
+    g.text.append(piece, from, std::string::npos);
+}
+
+void gather(const WordTree &t, Word w, Gathered &g, int depth)
+{
+    for (; w != NO_WORD && g.text.size() < max_field_text; w = t.next(w)) {
         if (!t.is_group(w)) {
-            append_word_text(t.string(w), out);
+            gather_word(t.string(w), g);
             continue;
         }
         Word first = t.child(w);
@@ -53,8 +97,15 @@ void gather_text(const WordTree &t, Word w, std::string &out, int depth = 0)
         const char *fs = t.string(first);
         if (fs && (!strcmp(fs, "\\*") || !strcmp(fs, "\\field")))
             continue;
-        gather_text(t, first, out, depth + 1);
+        gather(t, first, g, depth + 1);
     }
+}
+
+void gather_text(const WordTree &t, Word w, std::string &out)
+{
+    Gathered g;
+    gather(t, w, g, 0);
+    out += g.text;
 }
 
 // The words after \fldinst in the field's instruction group, or NO_WORD.
@@ -176,13 +227,17 @@ bool allowed_written(Conversion &c, const std::string &written)
 
 // The target or name as the personality takes it: the characters it names
 // in link_target_encode written as %XX (a markup whose link commands cannot
-// take them, such as LaTeX's hyphen and tilde), then translated.
-std::string written_form(Conversion &c, const std::string &s)
+// take them, such as LaTeX's hyphen and tilde), and in a URL the bytes of
+// its UTF-8 too, then translated.  Elsewhere (a name, an anchor, which must
+// be written alike wherever they appear) characters beyond ASCII are left
+// out, as in all text translated this way.
+std::string written_form(Conversion &c, const std::string &s, bool encode_utf8)
 {
     const char *encode = c.p.link_target_encode;
     std::string plain;
     for (char ch : s) {
-        if (encode && ch != 0 && strchr(encode, ch)) {
+        if ((encode && ch != 0 && strchr(encode, ch)) ||
+            (encode_utf8 && static_cast<unsigned char>(ch) >= 0x80)) {
             static const char hex[] = "0123456789ABCDEF";
             unsigned char u = static_cast<unsigned char>(ch);
             plain += '%';
@@ -229,7 +284,9 @@ bool hyperlink_field(Conversion &c, Word field, Next &next)
     if (target.empty() || attr_open_in_any_frame(c, ATTR_LINK) ||
         attr_open_in_any_frame(c, ATTR_LINK_SELF) || !allowed_link(c, target))
         return true;
-    std::string written = written_form(c, target);
+    std::string written = written_form(c, l.url, l.url.empty() || l.url[0] != '#');
+    if (!l.anchor.empty())
+        written += written_form(c, "#" + l.anchor, false);
     if (!allowed_written(c, written))
         return true;
     std::string shown;
@@ -248,7 +305,7 @@ bool bookmark_start(Conversion &c, Word bkmkstart)
     size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
     if (a == std::string::npos)
         return true;
-    std::string written = written_form(c, name.substr(a, b - a + 1));
+    std::string written = written_form(c, name.substr(a, b - a + 1), false);
     if (written.empty())
         return true;
     starting_body(c);

@@ -87,6 +87,12 @@ const Case form_cases[] = {
          "{\\field{\\*\\fldinst HYPERLINK \"http://a.org\"}{\\fldrslt outer "
          "{\\field{\\*\\fldinst HYPERLINK \"http://b.org\"}{\\fldrslt inner}}}}",
          "[a http://a.org](outer)( )(inner)[/a http://a.org]"),
+    // Beyond ASCII: a URL's UTF-8 percent-encoded (\'hh from 0xA0 as
+    // Latin-1, \uN without its fallback); an anchor, like a bookmark's
+    // name, without those characters.
+    link("NonAsciiTarget",
+         "{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\\u233?t\\'e9\" \\\\l \"\\'e9a\"}{\\fldrslt t}}",
+         "[a http://x.org/%C3%A9t%C3%A9#a](t)[/a http://x.org/%C3%A9t%C3%A9#a]"),
     // No target, another instruction: the result alone.
     link("NoTargetOtherField",
          "{\\field{\\*\\fldinst HYPERLINK \"\"}{\\fldrslt empty}}{\\field{\\*\\fldinst PAGEREF x}"
@@ -106,8 +112,9 @@ const Case scheme_cases[] = {
          "{\\field{\\*\\fldinst HYPERLINK \"file:///etc/passwd\"}{\\fldrslt f}}"
          "{\\field{\\*\\fldinst HYPERLINK \"data:text/html,x\"}{\\fldrslt d}}"
          "{\\field{\\*\\fldinst HYPERLINK \"data:image/svg+xml,x\"}{\\fldrslt s}}"
-         "{\\field{\\*\\fldinst HYPERLINK \"\\'a0javascript:x\"}{\\fldrslt nb}}",
-         "(js)(tab)(tab2)(vb)(f)(d)(s)(nb)"),
+         "{\\field{\\*\\fldinst HYPERLINK \"\\'a0javascript:x\"}{\\fldrslt nb}}"
+         "{\\field{\\*\\fldinst HYPERLINK \"java\\u173?script:x\"}{\\fldrslt shy}}",
+         "(js)(tab)(tab2)(vb)(f)(d)(s)(nb)(shy)"),
     link("RasterDataImageIsLink",
          "{\\field{\\*\\fldinst HYPERLINK \"data:image/png;base64,AA\"}{\\fldrslt p}}",
          "[a data:image/png;base64,AA](p)[/a data:image/png;base64,AA]"),
