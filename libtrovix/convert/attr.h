@@ -39,7 +39,7 @@ enum AttrKind : unsigned char {
     ATTR_DBL_STRIKE,
     ATTR_EXPAND,
     ATTR_ENCODING,
-    ATTR_LINK,       // a hyperlink; its parameter is the translated target
+    ATTR_LINK,       // a hyperlink; its parameter is the target, to be translated
     ATTR_LINK_SELF,  // the same, whose text is its target
     ATTR_KIND_COUNT
 };

@@ -225,13 +225,13 @@ bool allowed_written(Conversion &c, const std::string &written)
     return allowed_link(c, seen);
 }
 
-// The target or name as the personality takes it: the characters it names
-// in link_target_encode written as %XX (a markup whose link commands cannot
-// take them, such as LaTeX's hyphen and tilde), and in a URL the bytes of
-// its UTF-8 too, then translated.  Elsewhere (a name, an anchor, which must
-// be written alike wherever they appear) characters beyond ASCII are left
-// out, as in all text translated this way.
-std::string written_form(Conversion &c, const std::string &s, bool encode_utf8)
+// The target or name as the personality takes it, before translation: the
+// characters it names in link_target_encode written as %XX (a markup whose
+// link commands cannot take them, such as LaTeX's hyphen and tilde), and in
+// a URL the bytes of its UTF-8 too.  Elsewhere (a name, an anchor, which
+// must be written alike wherever they appear) characters beyond ASCII are
+// left out by the translation, as in all text translated this way.
+std::string encoded_form(Conversion &c, const std::string &s, bool encode_utf8)
 {
     const char *encode = c.p.link_target_encode;
     std::string plain;
@@ -247,9 +247,24 @@ std::string written_form(Conversion &c, const std::string &s, bool encode_utf8)
             plain += ch;
         }
     }
-    std::string written;
-    translate_text(c, plain.c_str(), written);
-    return written;
+    return plain;
+}
+
+// A tag whose %1 is a target or name: the argument translated as it is
+// written, so that a long one is broken into lines like all text.
+void write_with_target(Conversion &c, TagField f, const std::string &plain)
+{
+    if (c.p.*f == nullptr)
+        return;
+    static const char mark[] = "\x01";  // in no tag: controls are no tag text
+    std::string s;
+    write_block_tag_into(s, c.p, c.diag, f, {std::string_view(mark, 1)});
+    size_t from = 0;
+    for (size_t at; (at = s.find(mark[0], from)) != std::string::npos; from = at + 1) {
+        c.out.write(s.data() + from, at - from);
+        print_translated_text(c, plain.c_str());
+    }
+    c.out.write(s.data() + from, s.size() - from);
 }
 
 bool same_text(const std::string &text, const std::string &url)
@@ -284,15 +299,17 @@ bool hyperlink_field(Conversion &c, Word field, Next &next)
     if (target.empty() || attr_open_in_any_frame(c, ATTR_LINK) ||
         attr_open_in_any_frame(c, ATTR_LINK_SELF) || !allowed_link(c, target))
         return true;
-    std::string written = written_form(c, l.url, l.url.empty() || l.url[0] != '#');
+    std::string plain = encoded_form(c, l.url, l.url.empty() || l.url[0] != '#');
     if (!l.anchor.empty())
-        written += written_form(c, "#" + l.anchor, false);
+        plain += encoded_form(c, "#" + l.anchor, false);
+    std::string written;
+    translate_text(c, plain.c_str(), written);
     if (!allowed_written(c, written))
         return true;
     std::string shown;
     gather_text(t, result_of(t, field), shown);
     attr_push(c, l.anchor.empty() && same_text(shown, l.url) ? ATTR_LINK_SELF : ATTR_LINK,
-              written.c_str());
+              plain.c_str());
     return true;
 }
 
@@ -305,14 +322,13 @@ bool bookmark_start(Conversion &c, Word bkmkstart)
     size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
     if (a == std::string::npos)
         return true;
-    std::string written = written_form(c, name.substr(a, b - a + 1), false);
+    std::string plain = encoded_form(c, name.substr(a, b - a + 1), false), written;
+    translate_text(c, plain.c_str(), written);
     if (written.empty())
         return true;
     starting_body(c);
     starting_text(c);
-    std::string s;
-    write_block_tag_into(s, c.p, c.diag, &P::bookmark, {written});
-    c.out.write(s.data(), s.size());
+    write_with_target(c, &P::bookmark, plain);
     return true;
 }
 
@@ -321,11 +337,7 @@ void write_link_tag(Conversion &c, int kind, bool begin, const std::string &targ
     TagField f = &P::link_begin;
     if (!begin)
         f = kind == ATTR_LINK_SELF && c.p.link_same_end ? &P::link_same_end : &P::link_end;
-    if (c.p.*f == nullptr)
-        return;
-    std::string s;
-    write_block_tag_into(s, c.p, c.diag, f, {target});
-    c.out.write(s.data(), s.size());
+    write_with_target(c, f, target);
 }
 
 }  // namespace trovix
