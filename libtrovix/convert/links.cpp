@@ -108,24 +108,40 @@ void gather_text(const WordTree &t, Word w, std::string &out)
     out += g.text;
 }
 
-// The words after \fldinst in the field's instruction group, or NO_WORD.
-Word instruction_of(const WordTree &t, Word field)
+// The words after \fldinst in the field's instruction group, or NO_WORD;
+// where the search stopped and the groups it passed over are noted.
+Word instruction_of(const WordTree &t, Word field, LinkDecision &d)
 {
+    d.from = d.last = field;
+    d.passed.clear();
     for (Word g = t.next(field); g != NO_WORD; g = t.next(g)) {
+        d.last = g;
         if (!t.is_group(g))
             continue;
         Word e = t.child(g);
         const char *es = e == NO_WORD ? nullptr : t.string(e);
-        if (es == nullptr)
-            continue;
-        if (!strcmp(es, "\\fldrslt"))
+        if (es && !strcmp(es, "\\fldrslt"))
             return NO_WORD;
-        Word i = t.next(e);
+        Word i = es ? t.next(e) : NO_WORD;
         const char *is = i == NO_WORD ? nullptr : t.string(i);
-        if (!strcmp(es, "\\*") && is && !strcmp(is, "\\fldinst"))
-            return t.next(i) == NO_WORD ? NO_WORD : t.next(i);
+        if (es && !strcmp(es, "\\*") && is && !strcmp(is, "\\fldinst"))
+            return t.next(i);
+        d.passed.push_back(g);
     }
     return NO_WORD;
+}
+
+// Whether the decision was made for the group of this \field word.
+bool decided_for(const WordTree &t, const LinkDecision &d, Word field)
+{
+    if (d.from == NO_WORD || field <= d.from || field > d.last)
+        return false;
+    auto after = std::upper_bound(d.passed.begin(), d.passed.end(), field);
+    if (after == d.passed.begin())
+        return true;
+    Word g = *(after - 1);
+    Word past = t.next(g);
+    return past != NO_WORD && field >= past;  // not inside that group
 }
 
 // The words of a field's result, or NO_WORD.
@@ -281,35 +297,54 @@ bool same_text(const std::string &text, const std::string &url)
 
 }  // namespace
 
-bool hyperlink_field(Conversion &c, Word field, Next &next)
+namespace {
+
+void decide(Conversion &c, Word field, LinkDecision &d)
 {
     const WordTree &t = c.tree;
-    Word inst = instruction_of(t, field);
+    d.kind = -1;
+    d.plain.clear();
+    Word inst = instruction_of(t, field, d);
     if (inst == NO_WORD)
-        return false;
+        return;
     std::string text;
     gather_text(t, inst, text);
     Link l = parse_hyperlink(text);
-    if (!l.hyperlink || c.fields.end_note_citations)
-        return false;
-    next = Next::Go;  // the result is converted in any case
+    if (!l.hyperlink)
+        return;
+    d.kind = 0;
     std::string target = l.url;
     if (!l.anchor.empty())
         target += "#" + l.anchor;
-    if (target.empty() || attr_open_in_any_frame(c, ATTR_LINK) ||
-        attr_open_in_any_frame(c, ATTR_LINK_SELF) || !allowed_link(c, target))
-        return true;
+    if (target.empty() || !allowed_link(c, target))
+        return;
     std::string plain = encoded_form(c, l.url, l.url.empty() || l.url[0] != '#');
     if (!l.anchor.empty())
         plain += encoded_form(c, "#" + l.anchor, false);
     std::string written;
     translate_text(c, plain.c_str(), written);
     if (!allowed_written(c, written))
-        return true;
+        return;
     std::string shown;
     gather_text(t, result_of(t, field), shown);
-    attr_push(c, l.anchor.empty() && same_text(shown, l.url) ? ATTR_LINK_SELF : ATTR_LINK,
-              plain.c_str());
+    d.kind = l.anchor.empty() && same_text(shown, l.url) ? ATTR_LINK_SELF : ATTR_LINK;
+    d.plain = std::move(plain);
+}
+
+}  // namespace
+
+bool hyperlink_field(Conversion &c, Word field, Next &next)
+{
+    LinkDecision &d = c.fields.link;
+    if (!decided_for(c.tree, d, field))
+        decide(c, field, d);
+    if (d.kind < 0 || c.fields.end_note_citations)
+        return false;
+    next = Next::Go;  // the result is converted in any case
+    // A link in a link's text would nest: it is the outer link's text.
+    if (d.kind > 0 && !attr_open_in_any_frame(c, ATTR_LINK) &&
+        !attr_open_in_any_frame(c, ATTR_LINK_SELF))
+        attr_push(c, d.kind, d.plain.c_str());
     return true;
 }
 
