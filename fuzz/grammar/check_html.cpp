@@ -239,6 +239,8 @@ HtmlRules HtmlRules::learn(const std::vector<Definition> &defs)
         if (!d.is_tag())
             continue;
         std::string text = filled(d.text);
+        if (d.text.find("](<%1>)") != std::string::npos)
+            rules.angle_destinations = true;
         if (is_attribute_piece(text)) {
             for (const HtmlToken &t : scan_html("<x" + text + ">"))
                 for (const HtmlAttribute &a : t.attributes)
@@ -267,10 +269,23 @@ HtmlRules HtmlRules::learn(const std::vector<Definition> &defs)
     return rules;
 }
 
+// A Markdown link destination in angle brackets at `at`: "](<" before it,
+// no '<' or line end in it, ">)" after it.
+bool angle_destination(const HtmlRules &rules, const std::string &out, size_t at)
+{
+    if (!rules.angle_destinations || at < 2 || out.compare(at - 2, 2, "](") != 0)
+        return false;
+    size_t end = out.find_first_of("<>\n", at + 1);
+    return end != std::string::npos && out.compare(end, 2, ">)") == 0;
+}
+
 void check_html(const HtmlRules &rules, const std::string &out, const Outcome &how, Report &r)
 {
     Nesting nesting(rules, r);
     for (const HtmlToken &t : scan_html(out)) {
+        if ((t.kind == HtmlToken::StartTag || t.kind == HtmlToken::Malformed) &&
+            angle_destination(rules, out, t.at))
+            continue;
         switch (t.kind) {
         case HtmlToken::Malformed: r.add("tag", t.at, t.name); break;
         case HtmlToken::Doctype: break;

@@ -54,6 +54,9 @@ struct HtmlRules {
     // Those of paragraph properties, which a style may hold several of.
     std::set<std::string> block_css_properties;
     bool check_nesting = false;
+    // Markdown: the personality writes link destinations in angle brackets
+    // ("](<" before the target), which are no HTML.
+    bool angle_destinations = false;
     static HtmlRules learn(const std::vector<Definition> &defs);
 };
 void check_html(const HtmlRules &rules, const std::string &out, const Outcome &how, Report &r);

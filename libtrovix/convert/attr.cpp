@@ -101,6 +101,8 @@ const KindTags kind_tags[] = {
     {&P::dbl_strikethru_begin, &P::dbl_strikethru_end, false},  // ATTR_DBL_STRIKE
     {&P::expand_begin, &P::expand_end, true},                   // ATTR_EXPAND
     no_tags,                                                    // ATTR_ENCODING
+    no_tags,                                                    // ATTR_LINK (links.cpp)
+    no_tags,                                                    // ATTR_LINK_SELF
 };
 static_assert(sizeof kind_tags / sizeof kind_tags[0] == ATTR_KIND_COUNT, "a row per kind");
 
@@ -128,6 +130,10 @@ void express_begin(Conversion &c, int kind, const char *param)
         begin_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
         return;
     }
+    if (kind == ATTR_LINK || kind == ATTR_LINK_SELF) {
+        write_link_tag(c, kind, true, param ? param : "");
+        return;
+    }
     const KindTags &t = tags_of(c, kind);
     if (t.begin == nullptr)
         return;
@@ -143,6 +149,10 @@ void express_end(Conversion &c, int kind, const char *param)
         return;
     if (kind == ATTR_FONTSIZE) {
         end_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
+        return;
+    }
+    if (kind == ATTR_LINK || kind == ATTR_LINK_SELF) {
+        write_link_tag(c, kind, false, param ? param : "");
         return;
     }
     const KindTags &t = tags_of(c, kind);
@@ -255,6 +265,14 @@ const char *attr_get_param(Conversion &c, int kind)
     }
     int i = topmost(*s, kind);
     return i < 0 ? nullptr : param_of(s->entries[static_cast<size_t>(i)]);
+}
+
+bool attr_open_in_any_frame(const Conversion &c, int kind)
+{
+    for (size_t f = 0; f < c.attrs.count; f++)
+        if (topmost(c.attrs.frames[f], kind) >= 0)
+            return true;
+    return false;
 }
 
 void attr_pop_all(Conversion &c)

@@ -39,6 +39,8 @@ enum AttrKind : unsigned char {
     ATTR_DBL_STRIKE,
     ATTR_EXPAND,
     ATTR_ENCODING,
+    ATTR_LINK,       // a hyperlink; its parameter is the target, to be translated
+    ATTR_LINK_SELF,  // the same, whose text is its target
     ATTR_KIND_COUNT
 };
 
@@ -87,6 +89,8 @@ int attr_find_pop(Conversion &c, int kind);
 int attr_read(Conversion &c);
 // The parameter of the topmost attribute of the kind, or nullptr.
 const char *attr_get_param(Conversion &c, int kind);
+// Whether an attribute of the kind is open in any frame.
+bool attr_open_in_any_frame(const Conversion &c, int kind);
 void attr_pop_all(Conversion &c);
 void attr_pop_dump(Conversion &c);
 void attr_drop_all(Conversion &c);

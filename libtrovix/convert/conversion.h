@@ -156,9 +156,20 @@ struct FieldGroups {
     std::vector<uint32_t> next_live;  // first group at or after i that can act
 };
 
+// What a HYPERLINK field makes, decided at the first \field word of its
+// group; the later \field words of the group (between `from` and `last`,
+// not inside the groups passed over) share it (links.cpp).
+struct LinkDecision {
+    Word from = NO_WORD, last = NO_WORD;
+    std::vector<Word> passed;
+    int kind = -1;  // -1 no HYPERLINK, 0 no link (the result as text), else the attribute
+    std::string plain;  // the target, to be translated
+};
+
 struct FieldState {
     int end_note_citations = 0;
     std::vector<FieldGroups> lists;
+    LinkDecision link;
 };
 
 enum PictureType { PICT_NONE, PICT_WMF, PICT_MAC, PICT_PM, PICT_DI, PICT_JPEG, PICT_PNG, PICT_EMF };

@@ -396,6 +396,8 @@ Next cmd_maybe_ignore(Conversion &c, const Invocation &w)
     const char *s = c.tree.string(next);
     if (s == nullptr || s[0] != '\\')
         return Next::SkipGroup;
+    if (!strcmp(s, "\\bkmkstart") && bookmark_start(c, next))
+        return Next::SkipGroup;
     int has_param = 0, param = 0;
     return find_command(c, s + 1, &has_param, &param) ? Next::Go : Next::SkipGroup;
 }

@@ -88,49 +88,6 @@ Word skip_spaces(const WordTree &t, Word w)
     return w;
 }
 
-// Whether a link target may be written as a link.  The decision is made on
-// the characters that are written, not on the input bytes: translation
-// leaves out bytes it cannot map (0x80 to 0xFF, controls), so a scheme
-// hidden behind such bytes ("\xffjavascript:") would otherwise reach the
-// reader whole.  Of what is written, spaces and DEL do not count, nor the
-// quotation marks in front of the target (browsers drop such characters
-// around a URL, or pass over them).  Only a relative reference, an anchor
-// and the schemes below are links; every other target is converted through
-// the field's result.
-bool allowed_link(Conversion &c, const std::string &target)
-{
-    std::string seen;
-    for (char ch8 : target) {
-        int ch = static_cast<signed char>(ch8);
-        if (ch <= 0x20 || ch >= 0x7f || c.tr.translate_char("CP1252", ch) == nullptr)
-            continue;
-        if (seen.empty() && ch == '"')
-            continue;
-        seen += static_cast<char>(tolower(ch));
-    }
-    // RFC 3986: a scheme is a letter, then letters, digits, '+', '-' and
-    // '.', up to the first ':'.  Anything else is a relative reference.
-    size_t n = 0;
-    if (!seen.empty() && isalpha(static_cast<unsigned char>(seen[0])))
-        while (n < seen.size() && (isalnum(static_cast<unsigned char>(seen[n])) ||
-                                   seen[n] == '+' || seen[n] == '-' || seen[n] == '.'))
-            n++;
-    if (n == 0 || n >= seen.size() || seen[n] != ':')
-        return true;
-    std::string scheme = seen.substr(0, n);
-    if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp")
-        return true;
-    // Pictures as data: raster images only (an SVG image may hold script).
-    for (const char *raster : {"data:image/png", "data:image/gif", "data:image/jpeg",
-                               "data:image/webp"}) {
-        size_t len = strlen(raster);
-        if (seen.compare(0, len, raster) == 0 &&
-            (seen.size() == len || seen[len] == ';' || seen[len] == ','))
-            return true;
-    }
-    return false;
-}
-
 // The target keeps its own quotation marks; what lies between them is
 // document text and goes through the personality's translation.
 void write_link_target(Conversion &c, const std::string &target)
@@ -355,11 +312,57 @@ bool field_result_shows(const WordTree &t, Word instruction)
     return false;
 }
 
+// Whether a link target may be written as a link.  The decision is made on
+// the characters that are written, not on the input bytes: translation
+// leaves out bytes it cannot map (0x80 to 0xFF, controls), so a scheme
+// hidden behind such bytes ("\xffjavascript:") would otherwise reach the
+// reader whole.  Of what is written, spaces and DEL do not count, nor the
+// quotation marks in front of the target (browsers drop such characters
+// around a URL, or pass over them).  Only a relative reference, an anchor
+// and the schemes below are links; every other target is converted through
+// the field's result.
+bool allowed_link(Conversion &c, const std::string &target)
+{
+    std::string seen;
+    for (char ch8 : target) {
+        int ch = static_cast<signed char>(ch8);
+        if (ch <= 0x20 || ch >= 0x7f || c.tr.translate_char("CP1252", ch) == nullptr)
+            continue;
+        if (seen.empty() && ch == '"')
+            continue;
+        seen += static_cast<char>(tolower(ch));
+    }
+    // RFC 3986: a scheme is a letter, then letters, digits, '+', '-' and
+    // '.', up to the first ':'.  Anything else is a relative reference.
+    size_t n = 0;
+    if (!seen.empty() && isalpha(static_cast<unsigned char>(seen[0])))
+        while (n < seen.size() && (isalnum(static_cast<unsigned char>(seen[n])) ||
+                                   seen[n] == '+' || seen[n] == '-' || seen[n] == '.'))
+            n++;
+    if (n == 0 || n >= seen.size() || seen[n] != ':')
+        return true;
+    std::string scheme = seen.substr(0, n);
+    if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp")
+        return true;
+    // Pictures as data: raster images only (an SVG image may hold script).
+    for (const char *raster : {"data:image/png", "data:image/gif", "data:image/jpeg",
+                               "data:image/webp"}) {
+        size_t len = strlen(raster);
+        if (seen.compare(0, len, raster) == 0 &&
+            (seen.size() == len || seen[len] == ';' || seen[len] == ','))
+            return true;
+    }
+    return false;
+}
+
 Next cmd_field(Conversion &c, const Invocation &w)
 {
     maybeopeniconv(c);
     if (write_equation(c, w.word))
         return Next::SkipGroup;
+    Next next;
+    if (c.p.link_begin && hyperlink_field(c, w.word, next))
+        return next;
     // A field that shows no result of its own shows the fields inside its
     // instruction.
     Word inst = field_instruction(c.tree, w.word);

@@ -249,6 +249,18 @@ Next cmd_field(Conversion &c, const Invocation &w);
 Next cmd_xe(Conversion &c, const Invocation &w);
 Next cmd_tc(Conversion &c, const Invocation &w);
 Next cmd_tcn(Conversion &c, const Invocation &w);
+// Whether a link to the target may be made (the document's text of it).
+bool allowed_link(Conversion &c, const std::string &target);
+
+// ---- hyperlinks and bookmarks with their own tags (links.cpp) ---------------
+
+// A field whose instruction is HYPERLINK, under a personality with link
+// tags: true when it is handled, with what the walker does next.
+bool hyperlink_field(Conversion &c, Word field, Next &next);
+// {\*\bkmkstart NAME}: the word after \*.  True when it is written.
+bool bookmark_start(Conversion &c, Word bkmkstart);
+// The begin or end tag of an open link.
+void write_link_tag(Conversion &c, int kind, bool begin, const std::string &target);
 
 // ---- shapes (shapes.cpp) --------------------------------------------------
 

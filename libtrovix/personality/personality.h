@@ -214,7 +214,12 @@ namespace trovix {
     X(cell_line_break, "cell_line_break")                     \
     X(line_start_characters, "line_start_characters")         \
     X(line_start_escape, "line_start_escape")                 \
-    X(unaliased, "unaliased")
+    X(unaliased, "unaliased")                                   \
+    X(link_begin, "link_begin")                               \
+    X(link_end, "link_end")                                   \
+    X(link_same_end, "link_same_end")                         \
+    X(bookmark, "bookmark")                                   \
+    X(link_target_encode, "link_target_encode")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;

@@ -493,6 +493,24 @@ TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
     EXPECT_TRUE(contains(run.r.out, "(x)(x)(y)[body_end]"));
 }
 
+TEST(Hostile, FieldWordsRepeatedBeforeALink)
+{
+    // Under link tags each \field looks for its instruction and decides the
+    // link; the later \field words of the group share that decision, also
+    // when \plain closes the link again after each of them, or the link is
+    // refused.
+    const std::string path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
+    for (const char *target : {"http://x.org", "javascript:x"}) {
+        Input in;
+        in << "{\\rtf1{";
+        in.repeat("\\field\\plain", 100000) << "{x}{\\*\\fldinst HYPERLINK \"" << target
+                                               << "\"}{\\fldrslt shown}}}";
+        Bounded run = run_bounded(in, 4, {"--html"}, false, path);
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_TRUE(contains(run.r.out, "shown")) << target;
+    }
+}
+
 TEST(Hostile, SymbolFontInEveryGroup)
 {
     // The symbol encoding comes from a charmap file; each group switches to

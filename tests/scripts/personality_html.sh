@@ -22,7 +22,6 @@ fi
 # they are checked with the structural rules (and the quoting style of
 # attributes) off: tests/html-validate-structure.json.
 declare -A structural=(
-  [sample-hostile]="link targets without their quotation marks become unquoted attribute values"
 )
 
 out=$work/html

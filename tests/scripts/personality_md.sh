@@ -40,7 +40,7 @@ low = []
 for name in names:
     text = open(os.path.join(work, "text", name + ".out"), encoding="utf-8", errors="replace").read()
     body = "\n".join(l for l in text.split("\n") if not l.startswith("#|"))
-    body = re.sub(r'<"[^"]*">|\[picture: [^\]]*\]', " ", body)
+    body = re.sub(r'<"[^"]*">| <[^<>\n]*>|\[picture: [^\]]*\]', " ", body)
     want = words(body)
     back = open(os.path.join(work, "md", name + ".plain"), encoding="utf-8", errors="replace").read()
     have = words(back)

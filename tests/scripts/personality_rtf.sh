@@ -2,7 +2,7 @@
 # --rtf: pandoc and LibreOffice read the RTF output back, and the text they
 # find is the text that --text finds in the original (words compared, the
 # converter's own "#|" lines and the page header and footer left out).  Links differ by design: --rtf makes
-# a HYPERLINK field whose visible text is "link", --text shows the target.
+# a HYPERLINK field with the link's text, --text shows the target after it.
 . "$(dirname "$0")/lib/personality_common.sh"
 command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
 have_pandoc=0 have_office=0
@@ -63,8 +63,8 @@ for reader, ext, wanted in (("pandoc", "pandoc", have_pandoc), ("LibreOffice", "
             continue
         text = read(os.path.join(work, "text", name + ".out")) or ""
         body = "\n".join(l for l in text.split("\n") if not l.startswith("#|"))
-        # What --rtf writes differently: links and picture placeholders.
-        body = re.sub(r'<"[^"]*">|\[picture: [^\]]*\]', " ", body)
+        # What --rtf writes differently: link targets and picture placeholders.
+        body = re.sub(r'<"[^"]*">| <[^<>\n]*>|\[picture: [^\]]*\]', " ", body)
         body = re.sub(r"<<page.*?page>>", " ", body, flags=re.S)
         want = words(body)
         n_want = sum(want.values())
@@ -74,7 +74,7 @@ for reader, ext, wanted in (("pandoc", "pandoc", have_pandoc), ("LibreOffice", "
                 print("FAIL: %s cannot read %s.rtf back" % (reader, name))
                 ok = False
             continue
-        have = words(re.sub(r"\blink\b|\[picture\]", " ", back))
+        have = words(re.sub(r"\[picture\]", " ", back))
         n_found = sum(min(c, have[w]) for w, c in want.items())
         found_total += n_found
         want_total += n_want

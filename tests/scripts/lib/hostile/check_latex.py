@@ -102,7 +102,7 @@ def check_one(trovix_bin, pdftotext, doc, mode, work):
     if not pdftotext:
         return out
     want, _ = words.expected(trovix_bin, doc.path, mode, cwd=run_dir)
-    body = ascii_only(words.tokens(want.with_links))
+    body = ascii_only(words.tokens(want.latex_words))
     pdf = ''
     if os.path.exists(os.path.join(run_dir, 'doc.pdf')):  # none for a document without text
         subprocess.run([pdftotext, '-enc', 'UTF-8', '-nopgbrk', 'doc.pdf', 'doc.txt'], cwd=run_dir,

@@ -36,10 +36,13 @@ class Expected:
 
         t = re.sub(r'⟦(.*?)⟧', keep('hidden'), text, flags=re.S)
         t = re.sub(r'⦃(.*?)⦄', keep('info'), t, flags=re.S)
-        self.with_links = re.sub(r'⟪(.*?)⟫', r' \1 ', t, flags=re.S)
-        self.with_links = re.sub(r'⟬(.*?)⟭', r' \1 ', self.with_links, flags=re.S)
-        # What the rtf output shows of a link and a picture.
-        self.link_words = re.sub(r'⟪(.*?)⟫', ' link ', t, flags=re.S)
+        # What the LaTeX output shows: a link's text (not its target) and
+        # a picture's name.
+        self.latex_words = re.sub(r'⟪(.*?)⟫', ' ', t, flags=re.S)
+        self.latex_words = re.sub(r'⟬(.*?)⟭', r' \1 ', self.latex_words, flags=re.S)
+        # What the rtf output shows of a link (the field's result, its
+        # text) and a picture (nothing).
+        self.link_words = re.sub(r'⟪(.*?)⟫', ' ', t, flags=re.S)
         self.link_words = re.sub(r'⟬(.*?)⟭', ' ', self.link_words, flags=re.S)
         for kind, mark in (('links', '⟪(.*?)⟫'), ('pictures', '⟬(.*?)⟭')):
             setattr(self, kind, re.findall(mark, t, flags=re.S))
