@@ -168,6 +168,24 @@ def span_stripper(conf, kind):
     return strip
 
 
+def link_target_stripper(conf):
+    """A function cutting the link targets that the personality's link_end writes after a
+    link's text (" <http://...>") out of its output: a reader sees them as the link itself,
+    not as words of the document."""
+    end = personality_tags(conf, {"link_end"}).get("link_end", "")
+    if "%1" not in end:
+        return lambda text: (text, Counter())
+    pre, post = end.split("%1", 1)
+    pattern = re.compile(re.escape(pre) + r"[^\s<>]+" + re.escape(post))
+
+    def strip(text):
+        cut = Counter()
+        for m in pattern.finditer(text):
+            cut.update(words(m.group(0)))
+        return pattern.sub("", text), cut
+    return strip
+
+
 # ---------------------------------------------------------------- HTML
 
 BLOCKS = {"p", "div", "br", "li", "td", "th", "tr", "table", "ul", "ol", "dl", "dt", "dd",
@@ -485,6 +503,8 @@ def compare_file(path, rel, fuzzed, lo, trovix, strip, opts):
     rec["comment_words"] = sum(cut.values())
     text, cut = strip["imagelink"](text)
     rec["picture_words"] = sum(cut.values())
+    text, cut = strip["link"](text)
+    rec["link_target_words"] = sum(cut.values())
     lost = compare_words(rec, lo_txt, lo_html, words(text))
     compare_structure(rec, lo_html, tv_html, words(text), lost)
     compare_pictures(rec, exports["html"][1], lo_html, runs["html"][2])
@@ -903,6 +923,7 @@ def main():
     lo = LibreOffice(opts.cache, opts.jobs, opts.lo_timeout, opts.refresh)
     trovix = Trovix(opts.trovix, opts.share, opts.timeout, scratch)
     strip = {kind: span_stripper(Path(opts.share) / "text.conf", kind) for kind in ("comment", "imagelink")}
+    strip["link"] = link_target_stripper(Path(opts.share) / "text.conf")
     try:
         with concurrent.futures.ThreadPoolExecutor(opts.jobs) as pool:
             jobs = [pool.submit(compare_file, p, rel, fz, lo, trovix, strip, opts)
