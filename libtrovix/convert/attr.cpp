@@ -101,6 +101,7 @@ const KindTags kind_tags[] = {
     {&P::dbl_strikethru_begin, &P::dbl_strikethru_end, false},  // ATTR_DBL_STRIKE
     {&P::expand_begin, &P::expand_end, true},                   // ATTR_EXPAND
     no_tags,                                                    // ATTR_ENCODING
+    {&P::hidden_begin, &P::hidden_end, false},                  // ATTR_HIDDEN
 };
 static_assert(sizeof kind_tags / sizeof kind_tags[0] == ATTR_KIND_COUNT, "a row per kind");
 
@@ -128,6 +129,11 @@ void express_begin(Conversion &c, int kind, const char *param)
         begin_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
         return;
     }
+    // Hidden text a personality leaves out: nothing reaches the output
+    // until the attribute is closed (block tags stay outside, since a
+    // block closes its attributes).
+    if (kind == ATTR_HIDDEN && c.notes.hidden_omit)
+        c.out.begin_discard();
     const KindTags &t = tags_of(c, kind);
     if (t.begin == nullptr)
         return;
@@ -145,6 +151,8 @@ void express_end(Conversion &c, int kind, const char *param)
         end_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
         return;
     }
+    if (kind == ATTR_HIDDEN && c.notes.hidden_omit)
+        c.out.end_discard();
     const KindTags &t = tags_of(c, kind);
     if (t.end)
         tag(c, t.end);
@@ -291,14 +299,14 @@ void attr_drop_all(Conversion &c)
 
 void attrs_express_all_frames(Conversion &c)
 {
-    for (size_t f = 0; f < c.attrs.count; f++)
+    for (size_t f = c.attrs.base; f < c.attrs.count; f++)
         for (const AttrEntry &e : c.attrs.frames[f].entries)
             express_begin(c, e.kind, param_of(e));
 }
 
 void attrs_unexpress_all_frames(Conversion &c)
 {
-    for (size_t f = c.attrs.count; f-- > 0;) {
+    for (size_t f = c.attrs.count; f-- > c.attrs.base;) {
         const std::vector<AttrEntry> &entries = c.attrs.frames[f].entries;
         for (size_t i = entries.size(); i-- > 0;)
             express_end(c, entries[i].kind, param_of(entries[i]));

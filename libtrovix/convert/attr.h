@@ -39,6 +39,7 @@ enum AttrKind : unsigned char {
     ATTR_DBL_STRIKE,
     ATTR_EXPAND,
     ATTR_ENCODING,
+    ATTR_HIDDEN,
     ATTR_KIND_COUNT
 };
 
@@ -73,6 +74,9 @@ struct AttrStack {
 struct AttrFrames {
     std::vector<AttrStack> frames;
     size_t count = 0;
+    // The frames below this one are not written: those of the text around
+    // a note, while the note is converted.
+    size_t base = 0;
     AttrStack temp;
 };
 
