@@ -109,7 +109,6 @@ struct SavedFlow {
     bool para_open = false;
     ParaKind kind = ParaKind::Paragraph;
     int heading_level = 0;
-    bool expressed = false;
     Flow body;
     std::vector<std::unique_ptr<OpenTable>> tables;
     std::vector<RowDef> pending_rows;

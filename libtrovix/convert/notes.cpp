@@ -34,16 +34,6 @@ bool is_control(const char *s, const char *name)
     return s && s[0] == '\\' && strcmp(s + 1, name) == 0;
 }
 
-// The words of the note's group that come before its first text: its
-// kind (\ftnalt) and whether it numbers its mark itself (\chftn).  Where
-// no \chftn comes first and a short text stands before the note's first
-// \pard, that text is the writer's own mark (LibreOffice writes
-// {\*\footnote\ftnalt $\pard...} for a note marked "$").
-struct Opening {
-    bool endnote = false;
-    Word own_mark = NO_WORD;
-};
-
 // Endnotes are numbered i, ii, iii as Word and LibreOffice number them,
 // apart from the footnotes' 1, 2, 3.
 std::string roman(int n)
@@ -61,6 +51,16 @@ std::string roman(int n)
             s += p.digits;
     return s;
 }
+
+// The words of the note's group that come before its first text: its
+// kind (\ftnalt) and whether it numbers its mark itself (\chftn).  Where
+// no \chftn comes first and a short text stands before the note's first
+// \pard, that text is the writer's own mark (LibreOffice writes
+// {\*\footnote\ftnalt $\pard...} for a note marked "$").
+struct Opening {
+    bool endnote = false;
+    Word own_mark = NO_WORD;
+};
 
 Opening opening(Conversion &c, Word footnote)
 {
