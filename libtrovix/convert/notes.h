@@ -5,6 +5,7 @@
 #ifndef TROVIX_CONVERT_NOTES_H
 #define TROVIX_CONVERT_NOTES_H
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ struct NoteState {
     bool hidden = false;       // \v marked or left out
     bool hidden_omit = false;  // left out
     int footnotes = 0, endnotes = 0;
-    std::vector<Note> notes;
+    // A deque: a note inside a note adds one while the outer one's content
+    // is being written to.
+    std::deque<Note> notes;
     std::vector<OpenNote> open;
     // Words the walk leaves out: the writer's own mark at the start of a
     // note, which the note's mark replaces, and the tabs that follow it;

@@ -97,6 +97,11 @@ const Case note_cases[] = {
          "[p](a)[ref 1 1][/p][table_begin][table_row_begin][table_cell_begin][p](c)[ref 2 2][/p]"
          "[table_cell_end][table_row_end][table_end]"
          "[notes][note 1][p][mark 1][/p][/note 1][note 2][p][mark 2](n)[/p][/note 2][/notes]"),
+    // A note inside a note: its reference is in the outer note, and it
+    // follows it.
+    note("NoteInNote", "{\\rtf1 a{\\footnote b{\\footnote c}d}e\\par}",
+         "[p](a)[ref 1 1](e)[/p][notes][note 1][p][mark 1](b)[ref 2 2](d)[/p][/note 1]"
+         "[note 2][p][mark 2](c)[/p][/note 2][/notes]"),
     // Without note tags the notes are written as they always were: the
     // unstarred one inline, the starred one skipped, \chftn unknown.
     with(para_conf, "NoNoteTagsAsBefore",
