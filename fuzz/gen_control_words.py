@@ -18,11 +18,12 @@ OUTPUT = ROOT / "fuzz" / "grammar" / "control_words.inc"
 
 
 def table_names(source):
-    """The first string of every row of `constexpr ControlWord table[]`."""
+    """The first string of every row of `constexpr ControlWord table[]` (a row may be
+    wrapped in a call of its own, `in_layer(handler("name", ...), ...)`)."""
     match = re.search(r"constexpr ControlWord table\[\] = \{(.*?)\n\};", source, re.S)
     if match is None:
         sys.exit(f"{TABLE_SOURCE}: the control-word table was not found")
-    names = re.findall(r'^\s*\w+\("((?:[^"\\]|\\.)*)"', match.group(1), re.M)
+    names = re.findall(r'^\s*(?:\w+\()+"((?:[^"\\]|\\.)*)"', match.group(1), re.M)
     if not names:
         sys.exit(f"{TABLE_SOURCE}: the control-word table has no rows")
     return names

@@ -103,6 +103,7 @@ const KindTags kind_tags[] = {
     no_tags,                                                    // ATTR_ENCODING
     no_tags,                                                    // ATTR_LINK (links.cpp)
     no_tags,                                                    // ATTR_LINK_SELF
+    {&P::hidden_begin, &P::hidden_end, false},                  // ATTR_HIDDEN
 };
 static_assert(sizeof kind_tags / sizeof kind_tags[0] == ATTR_KIND_COUNT, "a row per kind");
 
@@ -134,6 +135,11 @@ void express_begin(Conversion &c, int kind, const char *param)
         write_link_tag(c, kind, true, param ? param : "");
         return;
     }
+    // Hidden text a personality leaves out: nothing reaches the output
+    // until the attribute is closed (block tags stay outside, since a
+    // block closes its attributes).
+    if (kind == ATTR_HIDDEN && c.notes.hidden_omit)
+        c.out.begin_discard();
     const KindTags &t = tags_of(c, kind);
     if (t.begin == nullptr)
         return;
@@ -155,6 +161,8 @@ void express_end(Conversion &c, int kind, const char *param)
         write_link_tag(c, kind, false, param ? param : "");
         return;
     }
+    if (kind == ATTR_HIDDEN && c.notes.hidden_omit)
+        c.out.end_discard();
     const KindTags &t = tags_of(c, kind);
     if (t.end)
         tag(c, t.end);
@@ -309,14 +317,14 @@ void attr_drop_all(Conversion &c)
 
 void attrs_express_all_frames(Conversion &c)
 {
-    for (size_t f = 0; f < c.attrs.count; f++)
+    for (size_t f = c.attrs.base; f < c.attrs.count; f++)
         for (const AttrEntry &e : c.attrs.frames[f].entries)
             express_begin(c, e.kind, param_of(e));
 }
 
 void attrs_unexpress_all_frames(Conversion &c)
 {
-    for (size_t f = c.attrs.count; f-- > 0;) {
+    for (size_t f = c.attrs.count; f-- > c.attrs.base;) {
         const std::vector<AttrEntry> &entries = c.attrs.frames[f].entries;
         for (size_t i = entries.size(); i-- > 0;)
             express_end(c, entries[i].kind, param_of(entries[i]));

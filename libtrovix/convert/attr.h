@@ -41,6 +41,7 @@ enum AttrKind : unsigned char {
     ATTR_ENCODING,
     ATTR_LINK,       // a hyperlink; its parameter is the target, to be translated
     ATTR_LINK_SELF,  // the same, whose text is its target
+    ATTR_HIDDEN,
     ATTR_KIND_COUNT
 };
 
@@ -75,6 +76,9 @@ struct AttrStack {
 struct AttrFrames {
     std::vector<AttrStack> frames;
     size_t count = 0;
+    // The frames below this one are not written: those of the text around
+    // a note, while the note is converted.
+    size_t base = 0;
     AttrStack temp;
 };
 

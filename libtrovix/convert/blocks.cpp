@@ -126,7 +126,8 @@ int table_depth(const Conversion &c, const ParaProps &p)
 void separate(Conversion &c, Flow &f)
 {
     if (f.had_block)
-        put(c, &P::block_separator);
+        put(c, c.blocks.in_note && c.p.note_block_separator ? &P::note_block_separator
+                                                          : &P::block_separator);
     f.had_block = true;
 }
 
@@ -424,7 +425,7 @@ void open_paragraph(Conversion &c, bool empty)
         std::string props = properties(c, p);
         if (level > 0) {
             open_heading(c, level, props);
-        } else if (empty && c.p.empty_paragraph) {
+        } else if (empty && c.p.empty_paragraph && b.note_mark.empty()) {
             put(c, &P::empty_paragraph);
             b.label.clear();
             return;  // written whole
@@ -434,6 +435,10 @@ void open_paragraph(Conversion &c, bool empty)
         }
     }
     b.label.clear();
+    if (!b.note_mark.empty()) {
+        c.out.write(b.note_mark.data(), b.note_mark.size());
+        b.note_mark.clear();
+    }
     b.para_open = true;
     blocks_line_start(c);
     if (!empty)
@@ -453,6 +458,7 @@ void close_paragraph(Conversion &c)
     flush_iconv_input(c);
     unexpress(c);
     b.para_open = false;
+    b.reexpress = false;
     if (joined_cell(c))
         return;
     switch (b.kind) {
@@ -743,9 +749,74 @@ void blocks_group_end(Conversion &c, int depth)
 void blocks_content(Conversion &c)
 {
     BlockState &b = c.blocks;
-    if (b.para_open || b.capturing_label || c.decode.writing_header_text)
+    if (b.para_open) {
+        if (b.reexpress) {
+            b.reexpress = false;
+            express(c);
+        }
+        return;
+    }
+    if (b.capturing_label || c.decode.writing_header_text)
         return;
     open_paragraph(c, false);
+}
+
+void blocks_note_begin(Conversion &c, const std::string &reference, const std::string &mark,
+                       std::string *into, SavedFlow &around)
+{
+    BlockState &b = c.blocks;
+    flush_iconv_input(c);
+    starting_body(c);
+    blocks_content(c);
+    unexpress(c);
+    c.out.write(reference.data(), reference.size());
+    around.para_open = b.para_open;
+    around.kind = b.kind;
+    around.heading_level = b.heading_level;
+    around.body = std::move(b.body);
+    around.tables = std::move(b.tables);
+    around.pending_rows = std::move(b.pending_rows);
+    around.label = std::move(b.label);
+    around.attr_base = c.attrs.base;
+    Redirect r = redirect(c, into);
+    around.saved_fn = r.fn;
+    around.saved_user = r.user;
+    b.para_open = false;
+    b.body = Flow{};
+    b.tables.clear();
+    b.pending_rows.clear();
+    b.label.clear();
+    b.note_mark = mark;
+    b.in_note++;
+    // The note starts with no formatting and no paragraph properties of
+    // the text around it.
+    c.attrs.base = c.attrs.count > 0 ? c.attrs.count - 1 : 0;
+    b.props.back() = ParaProps{};
+}
+
+void blocks_note_end(Conversion &c, SavedFlow &around)
+{
+    BlockState &b = c.blocks;
+    flush_iconv_input(c);
+    if (!b.note_mark.empty() && !b.capturing_label)
+        open_paragraph(c, false);  // a note without text still has its mark
+    b.note_mark.clear();
+    close_paragraph(c);
+    while (!b.tables.empty())
+        close_table(c);
+    close_lists(c, b.body);
+    restore(c, Redirect{around.saved_fn, around.saved_user});
+    c.attrs.base = around.attr_base;
+    b.in_note--;
+    b.para_open = around.para_open;
+    b.kind = around.kind;
+    b.heading_level = around.heading_level;
+    b.body = std::move(around.body);
+    b.tables = std::move(around.tables);
+    b.pending_rows = std::move(around.pending_rows);
+    b.label = std::move(around.label);
+    b.expressed = false;
+    b.reexpress = b.para_open;
 }
 
 void blocks_line_start(Conversion &c)

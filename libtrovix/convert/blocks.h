@@ -103,6 +103,21 @@ struct OpenTable {
 
 enum class ParaKind { Paragraph, Heading, Item };
 
+// The flow of the text around a note, kept while the note is converted
+// with a flow of its own.
+struct SavedFlow {
+    bool para_open = false;
+    ParaKind kind = ParaKind::Paragraph;
+    int heading_level = 0;
+    Flow body;
+    std::vector<std::unique_ptr<OpenTable>> tables;
+    std::vector<RowDef> pending_rows;
+    std::string label;
+    size_t attr_base = 0;
+    trovix_write_fn saved_fn = nullptr;
+    void *saved_user = nullptr;
+};
+
 struct BlockState {
     bool on = false;
     // A personality that writes a cell on one line (Markdown, text, rtf)
@@ -138,6 +153,13 @@ struct BlockState {
     std::string captured;
     trovix_write_fn label_saved_fn = nullptr;
     void *label_saved_user = nullptr;
+    // Inside a note: how deep, and the markup of its mark, written at the
+    // start of its first block.
+    int in_note = 0;
+    std::string note_mark;
+    // After a note, the paragraph around it writes its attributes again at
+    // its next content.
+    bool reexpress = false;
     // Definitions.
     std::unordered_map<int, StyleDef> styles;
     std::unordered_map<int, ListDef> lists;
@@ -173,6 +195,14 @@ void blocks_label_begin(Conversion &c, int depth);
 void blocks_label_group_end(Conversion &c, int depth);
 
 ParaProps &para_props(Conversion &c);
+
+// A note in the running text: its reference (markup) is written in place,
+// outside the attributes of the text, and the output goes to `into`, with
+// a flow of its own, until blocks_note_end.  `mark` is written at the start
+// of the note's first block.
+void blocks_note_begin(Conversion &c, const std::string &reference, const std::string &mark,
+                       std::string *into, SavedFlow &around);
+void blocks_note_end(Conversion &c, SavedFlow &around);
 
 // A line of block text starts here: the next text, if nothing else is
 // written before it, is at the start of an output line.

@@ -13,6 +13,7 @@
 
 #include "attr.h"
 #include "blocks.h"
+#include "notes.h"
 #include "base/alloc.h"
 #include "base/diag.h"
 #include "base/sink.h"
@@ -237,6 +238,7 @@ struct Conversion {
     WalkState walk;
     AttrFrames attrs;
     BlockState blocks;
+    NoteState notes;
     TableState tables;
     FontState fonts;
     DecodeState decode;

@@ -40,6 +40,7 @@ Conversion::Conversion(const Personality &personality, const Options &options,
     }
     // A personality with block tags converts through the block layer.
     blocks_start(*this);
+    notes_start(*this);
 }
 
 Conversion::~Conversion()

@@ -64,19 +64,30 @@ constexpr ControlWord handler(const char *name, Handler h, const char *descripti
 // Words of the block layer.
 constexpr ControlWord block_handler(const char *name, Handler h)
 {
-    return {name, Kind::Handler, 0, nullptr, nullptr, h, nullptr, true};
+    return {name, Kind::Handler, 0, nullptr, nullptr, h, nullptr, Layer::Blocks};
 }
 constexpr ControlWord para_value(const char *name, int which)
 {
-    return {name, Kind::ParaValue, which, nullptr, nullptr, nullptr, nullptr, true};
+    return {name, Kind::ParaValue, which, nullptr, nullptr, nullptr, nullptr, Layer::Blocks};
 }
 constexpr ControlWord cell_merge(const char *name, int which, bool blocks_only)
 {
-    return {name, Kind::CellMerge, which, nullptr, nullptr, nullptr, nullptr, blocks_only};
+    return {name, Kind::CellMerge, which, nullptr, nullptr, nullptr, nullptr,
+            blocks_only ? Layer::Blocks : Layer::Any};
 }
 constexpr ControlWord block_skip(const char *name)
 {
-    return {name, Kind::Skip, 0, nullptr, nullptr, nullptr, nullptr, true};
+    return {name, Kind::Skip, 0, nullptr, nullptr, nullptr, nullptr, Layer::Blocks};
+}
+// Words of notes and annotations.
+constexpr ControlWord in_layer(ControlWord row, Layer layer)
+{
+    row.layer = layer;
+    return row;
+}
+constexpr ControlWord hidden(const char *name, const char *description)
+{
+    return {name, Kind::Hidden, 0, nullptr, nullptr, nullptr, description};
 }
 
 // Sorted by name (byte order), for a binary search.
@@ -84,8 +95,15 @@ constexpr ControlWord table[] = {
     handler("*", cmd_maybe_ignore),
     symbol("-", &P::chars_optional_hyphen, "optional hyphen"),
     symbol("_", &P::chars_nonbreaking_hyphen, "nonbreaking hyphen"),
+    in_layer(handler("annotation", cmd_annotation), Layer::Annotations),
     encoding("ansi", "CP1252"),
     handler("ansicpg", cmd_ansicpg),
+    in_layer(handler("atnauthor", cmd_atnauthor), Layer::Annotations),
+    in_layer(skip("atndate"), Layer::Annotations),
+    in_layer(skip("atnid"), Layer::Annotations),
+    in_layer(skip("atnref"), Layer::Annotations),
+    in_layer(skip("atrfend"), Layer::Annotations),
+    in_layer(skip("atrfstart"), Layer::Annotations),
     toggle_find("b", ATTR_BOLD),
     accept("bin", "picture is binary"),
     skip("blipuid"),
@@ -98,6 +116,8 @@ constexpr ControlWord table[] = {
     accept("cfpat"),
     accept("cgrid"),
     accept("charrsid", "Revision Mark (ignore)"),
+    in_layer(accept("chatn"), Layer::Annotations),
+    in_layer(handler("chftn", cmd_chftn), Layer::Notes),
     accept("clbgbcross"),
     accept("clbgbdiag"),
     accept("clbgbkbdiag"),
@@ -146,11 +166,13 @@ constexpr ControlWord table[] = {
     handler("footerf", cmd_page_part),
     handler("footerl", cmd_page_part),
     handler("footerr", cmd_page_part),
+    in_layer(handler("footnote", cmd_footnote), Layer::Notes),
     family("froman", "Times,Palatino"),
     handler("fs", cmd_fs),
     family("fscript", "Cursive,ZapfChancery"),
     family("fswiss", "Helvetica,Arial"),
     family("ftech", "Symbol"),
+    in_layer(accept("ftnalt"), Layer::Notes),
     handler("header", cmd_page_part),
     handler("headerf", cmd_page_part),
     handler("headerl", cmd_page_part),
@@ -241,7 +263,7 @@ constexpr ControlWord table[] = {
     attr("ulwave", ATTR_WAVE_UL),
     toggle_row("up", ATTR_SUPER),
     handler("upr", cmd_upr),
-    accept("v", "Hidden Text"),
+    hidden("v", "Hidden Text"),
     picture_size("wbmbitspixel", PICTURE_BITS_PER_PIXEL),
     handler("wmetafile", cmd_wmetafile),
     handler("xe", cmd_xe, "index entry"),
@@ -322,6 +344,17 @@ void unfamiliar(Conversion &c, const char *word, const char *suffix)
     end_comment(c);
 }
 
+bool layer_on(const Conversion &c, Layer layer)
+{
+    switch (layer) {
+    case Layer::Any: return true;
+    case Layer::Blocks: return c.blocks.on;
+    case Layer::Notes: return c.notes.on;
+    case Layer::Annotations: return c.notes.annotations;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The name runs up to the first digit or '-' after its first character;
@@ -344,8 +377,8 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
         return nullptr;
     }
     const ControlWord *row = lookup(word, name_len);
-    if (row && row->blocks_only && !c.blocks.on)
-        row = nullptr;  // a word of the block layer, unknown without it
+    if (row && !layer_on(c, row->layer))
+        row = nullptr;  // a word of a part that is off, unknown without it
     if (row == nullptr)
         unfamiliar(c, word, "");
     return row;
@@ -381,6 +414,7 @@ Next run_command(Conversion &c, const ControlWord &row, const Invocation &w)
         if (c.blocks.on)
             set_cell_merge(c, row.arg);
         return Next::Go;
+    case Kind::Hidden: return c.notes.hidden ? toggle(c, ATTR_HIDDEN, false, w) : Next::Go;
     case Kind::Handler: return row.handler(c, w);
     }
     return Next::Go;

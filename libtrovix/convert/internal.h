@@ -44,8 +44,13 @@ enum class Kind : unsigned char {
     PictureSize,  // the picture's width, height or bits per pixel
     ParaValue,    // a paragraph property with its value (the block layer)
     CellMerge,    // a cell of the next \cellx merged with its neighbour (the block layer)
+    Hidden,       // hidden text, where the personality marks it or leaves it out
     Handler,      // its handler does the work
 };
+
+// The part of the conversion a word belongs to: where that part is off
+// (the personality lacks its tags), the word is unknown, as it always was.
+enum class Layer : unsigned char { Any, Blocks, Notes, Annotations };
 
 struct ControlWord {
     const char *name;
@@ -55,8 +60,7 @@ struct ControlWord {
     TagField tag;        // the tag of a symbol or break
     Handler handler;     // for Kind::Handler
     const char *description;  // the debug comment, or nullptr
-    // A word only the block layer knows: without it, an unknown word.
-    bool blocks_only = false;
+    Layer layer = Layer::Any;
 };
 
 // The row of a control word (the text after its backslash), with its
@@ -87,6 +91,13 @@ Next cmd_nestcell(Conversion &c, const Invocation &w);
 Next cmd_nestrow(Conversion &c, const Invocation &w);
 Next cmd_nesttableprops(Conversion &c, const Invocation &w);
 Next cmd_par(Conversion &c, const Invocation &w);
+
+// ---- notes and annotations (notes.cpp) -------------------------------------
+
+Next cmd_footnote(Conversion &c, const Invocation &w);
+Next cmd_chftn(Conversion &c, const Invocation &w);
+Next cmd_annotation(Conversion &c, const Invocation &w);
+Next cmd_atnauthor(Conversion &c, const Invocation &w);
 
 // ---- the walker (walker.cpp) ----------------------------------------------
 

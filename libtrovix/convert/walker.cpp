@@ -57,6 +57,7 @@ private:
     void one_word(Word w, const char *s, size_t len);
     void write_text(const char *text, size_t len);
     void control_word(Word w, const char *s);
+    bool skipped_in_note(Word w, const char *&s, size_t &len);
     void begin_paragraph()
     {
         Frame &f = frames_.back();
@@ -138,6 +139,8 @@ void Walker::end_group()
     reopen_document_converter(c_);
     if (c_.blocks.on)
         blocks_group_end(c_, f.depth);
+    if (c_.notes.on)
+        notes_group_end(c_, f.depth);
 }
 
 // Text, and a picture's data, start the body, the table cell and the
@@ -195,6 +198,10 @@ void Walker::text_word(Word w, const char *s, size_t len)
 void Walker::one_word(Word w, const char *s, size_t len)
 {
     Frame &f = frames_.back();
+    if (c_.notes.skipped > 0 || c_.notes.trim_word != NO_WORD) {
+        if (skipped_in_note(w, s, len))
+            return;
+    }
     if (f.fallback_left > 0) {
         // Every character, escaped byte and control word of the fallback
         // counts as one.
@@ -224,10 +231,37 @@ void Walker::one_word(Word w, const char *s, size_t len)
         if (n < len)
             write_text(s + n, len - n);
     } else if (s[0] != '\\') {
-        write_text(s, len);
+        size_t mark = c_.notes.on ? notes_mark_before(c_, w, s, len) : 0;
+        if (mark == 0) {
+            write_text(s, len);
+        } else if (mark < len) {
+            std::string kept(s, len - mark);
+            write_text(kept.c_str(), kept.size());
+        }
     } else {
         control_word(w, s);
     }
+}
+
+// The start of a note: the writer's mark and tabs the note's own mark
+// replaces, and the spaces before its first text.
+bool Walker::skipped_in_note(Word w, const char *&s, size_t &len)
+{
+    NoteState &n = c_.notes;
+    for (int i = 0; i < n.skipped; i++)
+        if (n.skip[i] == w) {
+            n.skip[i] = n.skip[--n.skipped];
+            return true;
+        }
+    if (w == n.trim_word) {
+        n.trim_word = NO_WORD;
+        while (len > 0 && (*s == ' ' || *s == '\t')) {
+            s++;
+            len--;
+        }
+        return len == 0;
+    }
+    return false;
 }
 
 // An escaped backslash or brace is document text: it is written as the
@@ -441,6 +475,8 @@ void convert_tree(Conversion &c, Word root)
     Walker(c, root, 1).run();
     if (c.blocks.on)
         blocks_end(c);
+    if (c.notes.on)
+        notes_write(c);
     if (c.tables.within_table)
         end_table(c);
     write_page_footer(c);

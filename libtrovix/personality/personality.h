@@ -219,7 +219,25 @@ namespace trovix {
     X(link_end, "link_end")                                   \
     X(link_same_end, "link_same_end")                         \
     X(bookmark, "bookmark")                                   \
-    X(link_target_encode, "link_target_encode")
+    X(link_target_encode, "link_target_encode")                                   \
+    X(note_reference, "note_reference")                       \
+    X(endnote_reference, "endnote_reference")                 \
+    X(notes_begin, "notes_begin")                             \
+    X(notes_end, "notes_end")                                 \
+    X(endnotes_begin, "endnotes_begin")                       \
+    X(endnotes_end, "endnotes_end")                           \
+    X(note_begin, "note_begin")                               \
+    X(note_end, "note_end")                                   \
+    X(endnote_begin, "endnote_begin")                         \
+    X(endnote_end, "endnote_end")                             \
+    X(note_mark, "note_mark")                                 \
+    X(endnote_mark, "endnote_mark")                           \
+    X(note_block_separator, "note_block_separator")           \
+    X(annotation_begin, "annotation_begin")                   \
+    X(annotation_end, "annotation_end")                       \
+    X(hidden_begin, "hidden_begin")                           \
+    X(hidden_end, "hidden_end")                               \
+    X(hidden_text, "hidden_text")
 
 struct Personality {
 #define TROVIX_TAG_FIELD(field, name) const char *field = nullptr;

@@ -3,7 +3,8 @@
 # finds in the original, and the hostile sample's text stays text (its
 # CommonMark rendering holds no <script> element).  Its GFM reader finds the
 # structure --html writes: as many tables, list items and headings outside
-# tables (a GFM cell is one line: what a cell holds is joined into it).
+# tables (a GFM cell is one line: what a cell holds is joined into it); the
+# list pandoc makes of the footnotes is no list of the document.
 . "$(dirname "$0")/lib/personality_common.sh"
 command -v pandoc >/dev/null 2>&1 || skip "pandoc is not installed"
 command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
@@ -62,13 +63,18 @@ import html.parser, os, sys
 work, names = sys.argv[1], sys.argv[2:]
 
 class Count(html.parser.HTMLParser):
-    """Tables, list items and headings, outside tables."""
+    """Tables, list items and headings, outside tables and footnotes."""
     def __init__(self):
         super().__init__()
         self.depth = 0
+        self.notes = 0
         self.n = {"table": 0, "li": 0, "h": 0}
     def handle_starttag(self, tag, attrs):
-        if tag == "table":
+        if tag == "section" and (self.notes or "footnotes" in (dict(attrs).get("class") or "")):
+            self.notes += 1
+        elif self.notes:
+            pass
+        elif tag == "table":
             if self.depth == 0:
                 self.n["table"] += 1
             self.depth += 1
@@ -77,7 +83,9 @@ class Count(html.parser.HTMLParser):
         elif self.depth == 0 and len(tag) == 2 and tag[0] == "h" and tag[1] in "123456":
             self.n["h"] += 1
     def handle_endtag(self, tag):
-        if tag == "table" and self.depth > 0:
+        if tag == "section" and self.notes:
+            self.notes -= 1
+        elif tag == "table" and self.depth > 0:
             self.depth -= 1
 
 def count(path):

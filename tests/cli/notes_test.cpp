@@ -1,0 +1,227 @@
+// Footnotes and endnotes, annotations and hidden text.  The case tables
+// convert with the marker personality plus paragraph tags and the note and
+// hidden tags, each writing its name and arguments, in the forms Word,
+// LibreOffice and pandoc write; the fixture table converts the documents of
+// data/structure with the shipped personalities.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marker_case.h"
+
+namespace {
+
+using Case = MarkerCase;
+
+const std::string para_conf = "para_begin\n\t[p]\npara_end\n\t[/p]\n";
+const std::string notes_conf =
+    para_conf +
+    "note_reference\n\t[ref %1 %2]\nendnote_reference\n\t[eref %1 %2]\n"
+    "notes_begin\n\t[notes]\nnotes_end\n\t[/notes]\nendnotes_begin\n\t[endnotes]\nendnotes_end\n\t[/endnotes]\n"
+    "note_begin\n\t[note %1]\nnote_end\n\t[/note %2]\nendnote_begin\n\t[endnote %1]\nendnote_end\n\t[/endnote]\n"
+    "note_mark\n\t[mark %2]\nendnote_mark\n\t[emark %2]\nnote_block_separator\n\t~\n"
+    "annotation_begin\n\t[by %1]\nannotation_end\n\t[/by]\nhidden_begin\n\t[hidden]\nhidden_end\n\t[/hidden]\n";
+
+Case with(const std::string &conf, std::string name, std::string rtf, std::string inner)
+{
+    return {.name = std::move(name), .rtf = std::move(rtf), .out = marker_doc(inner), .extra_conf = conf};
+}
+Case note(std::string name, std::string rtf, std::string inner)
+{
+    return with(notes_conf, std::move(name), std::move(rtf), std::move(inner));
+}
+
+class NoteCases : public testing::TestWithParam<Case> {};
+
+TEST_P(NoteCases, WholeOutput)
+{
+    check_marker_case(GetParam());
+}
+
+const Case note_cases[] = {
+    // Word: unstarred, \chftn in a superscript run before the note and
+    // again in it; the space before the note's text goes.  The
+    // superscript closes before the reference and the text goes on
+    // without it.
+    note("WordUnstarred",
+         "{\\rtf1 here{\\super \\chftn {\\footnote \\pard\\plain {\\super \\chftn }{ This is a note.}}} after.\\par}",
+         "[p](here)[superscript_begin][superscript_end][ref 1 1]( )(after.)[/p]"
+         "[notes][note 1][p][mark 1](This)( )(is)( )(a)( )(note.)[/p][/note 1][/notes]"),
+    // LibreOffice: starred, the tab after the mark goes; two paragraphs
+    // with formatting, joined by the note's own separator; the formatting
+    // around the note does not reach into it.
+    note("LibreOfficeStarredTwoParagraphs",
+         "{\\rtf1 \\pard{\\i note{{\\super \\loch \\chftn{\\*\\footnote \\chftn\\pard\\plain \\s24 {\\loch\n"
+         "\\tab First with }{\\b bold}{ text.\\par \\pard\\plain Second.}}}} and after.}\\par}",
+         "[p][italic_begin](note)[superscript_begin][superscript_end][italic_end][ref 1 1]"
+         "[italic_begin]( )(and)( )(after.)[italic_end][/p]"
+         "[notes][note 1][p][mark 1](First)( )(with)( )[bold_begin](bold)[bold_end]( )(text.)[/p]"
+         "~[p](Second.)[/p][/note 1][/notes]"),
+    // pandoc: \chftn in the running text, then the note with its mark in
+    // a group; notes numbered in order.
+    note("PandocMarkThenNote",
+         "{\\rtf1 annotated.\\chftn{\\footnote \\pard\\plain \\s246 \\fs20 {\\up6\\chftn }\nSee A.} Then,\\chftn"
+         "{\\footnote \\pard\\plain {\\up6\\chftn }\nSee B.} done.\\par}",
+         "[p](annotated.)[ref 1 1]( )(Then,)[ref 2 2]( )(done.)[/p]"
+         "[notes][note 1][p][mark 1][fontsize10_begin](See)( )(A.)[fontsize10_end][/p][/note 1]"
+         "[note 2][p][mark 2](See)( )(B.)[/p][/note 2][/notes]"),
+    // Endnotes (\ftnalt) count apart, in roman numbers, and follow the
+    // footnotes whatever the order in the text.
+    note("EndnotesAfterFootnotes",
+         "{\\rtf1 end{\\super \\chftn{\\*\\footnote\\ftnalt \\chftn\\pard A.}} foot{\\super \\chftn"
+         "{\\*\\footnote \\chftn\\pard B.}} end{\\*\\footnote\\ftnalt \\chftn\\pard C.}\\par}",
+         "[p](end)[superscript_begin][superscript_end][eref 1 i]( )(foot)[superscript_begin]"
+         "[superscript_end][ref 1 1]( )(end)[eref 2 ii][/p]"
+         "[notes][note 1][p][mark 1](B.)[/p][/note 1][/notes]"
+         "[endnotes][endnote 1][p][emark i](A.)[/p][/endnote][endnote 2][p][emark ii](C.)[/p][/endnote]"
+         "[/endnotes]"),
+    // LibreOffice 5.3: the writer's own mark, as text before the note and
+    // at its start: the reference and the note's mark carry it, once each.
+    note("WritersOwnMark",
+         "{\\rtf1 {{\\super ${\\*\\footnote\\ftnalt $\\pard\\plain \\s61{\\loch\n\\tab Titolo 1}\n}}}Titolo\\par}",
+         "[p][superscript_begin][superscript_end][eref 1 $](Titolo)[/p]"
+         "[endnotes][endnote 1][p][emark $](Titolo)( )(1)[/p][/endnote][/endnotes]"),
+    // A note of text alone is numbered; its text is no mark.  \chftn after
+    // the note's start writes its mark.
+    note("PlainTextNoteAndLaterChftn",
+         "{\\rtf1 text.{\\footnote footnote} x{\\footnote \\chftn a \\chftn b}\\par}",
+         "[p](text.)[ref 1 1]( )(x)[ref 2 2][/p]"
+         "[notes][note 1][p][mark 1](footnote)[/p][/note 1][note 2][p][mark 2](a)( )2(b)[/p][/note 2][/notes]"),
+    // A note with no text still has its mark; a note in a table cell
+    // leaves its reference in the cell.
+    note("EmptyNoteAndNoteInCell",
+         "{\\rtf1 a{\\footnote }\\par\\trowd\\cellx1000\\pard\\intbl c{\\footnote n}\\cell\\row}",
+         "[p](a)[ref 1 1][/p][table_begin][table_row_begin][table_cell_begin][p](c)[ref 2 2][/p]"
+         "[table_cell_end][table_row_end][table_end]"
+         "[notes][note 1][p][mark 1][/p][/note 1][note 2][p][mark 2](n)[/p][/note 2][/notes]"),
+    // A note inside a note: its reference is in the outer note, and it
+    // follows it.
+    note("NoteInNote", "{\\rtf1 a{\\footnote b{\\footnote c}d}e\\par}",
+         "[p](a)[ref 1 1](e)[/p][notes][note 1][p][mark 1](b)[ref 2 2](d)[/p][/note 1]"
+         "[note 2][p][mark 2](c)[/p][/note 2][/notes]"),
+    // Without note tags the notes are written as they always were: the
+    // unstarred one inline, the starred one skipped, \chftn unknown.
+    with(para_conf, "NoNoteTagsAsBefore",
+         "{\\rtf1 a\\chftn{\\footnote x}{\\*\\footnote y}b\\par}", "[p](a)(x)(b)[/p]"),
+};
+INSTANTIATE_TEST_SUITE_P(Notes, NoteCases, testing::ValuesIn(note_cases), marker_case_name);
+
+const std::string omit_conf = para_conf + "hidden_text\n\tomit\n";
+const std::string no_comments_conf = notes_conf + "comments\n\tnone\n";
+
+const Case annotation_hidden_cases[] = {
+    // The form of LibreOffice's fdo38244: the range and the ids are no text;
+    // the annotation is a comment where it stands, with its author.
+    note("AnnotationAsComment",
+         "{\\rtf1 aaa {\\*\\atrfstart 0}bbb{\\*\\atrfend 0}{\\*\\atnid M}{\\*\\atnauthor Miklos}\\chatn"
+         "{\\*\\annotation{\\*\\atnref 0}{\\*\\atndate 0}Content} ccc\\par}",
+         "[p](aaa)( )(bbb)[![by Miklos]Content[/by]!]( )(ccc)[/p]"),
+    {.name = "AnnotationWithoutComments",
+     .rtf = "{\\rtf1 a{\\*\\atnauthor M}\\chatn{\\*\\annotation Content} b\\par}",
+     .out = "[document_begin][header_begin][utf8_encoding][header_end][body_begin][p](a)( )(b)[/p]" +
+            marker_tail,
+     .extra_conf = no_comments_conf},
+    // LibreOffice's form ({\v ...} on a run, a whole paragraph's run) and
+    // \v0; hidden text is formatting like any other and nests with it.
+    note("HiddenMarked",
+         "{\\rtf1 Visible {\\loch\\v\\loch\nhidden }again\\v0  on\\par {\\v whole\\par}{\\b a {\\v b {\\i c}} d}\\par}",
+         "[p](Visible)( )[hidden](hidden)( )[/hidden](again)( )(on)[/p]"
+         "[p][hidden](whole)[/hidden][/p][p][bold_begin](a)( )[hidden](b)( )[italic_begin](c)[italic_end]"
+         "[/hidden]( )(d)[bold_end][/p]"),
+    // Left out: nothing of the text, its formatting included, but the
+    // blocks stay whole, also where the hidden text runs past a \par.
+    with(omit_conf, "HiddenOmitted",
+         "{\\rtf1 Visible {\\v hidden {\\b words} }visible\\par {\\v whole\\par more}\\par last\\par}",
+         "[p](Visible)( )(visible)[/p][p][/p][p][/p][p](last)[/p]"),
+    // Word's form, without hidden tags: written as ever.
+    with(para_conf, "HiddenWithoutTagsShown",
+         "{\\rtf1 test: {\\rtlch\\fcs1 \\af4 \n\\ltrch\\fcs0 \\v\\insrsid2168431 secret}.\\par}",
+         "[p](test:)( )(secret)(.)[/p]"),
+};
+INSTANTIATE_TEST_SUITE_P(AnnotationsHidden, NoteCases, testing::ValuesIn(annotation_hidden_cases),
+                         marker_case_name);
+
+// ---- the fixtures of data/structure through the shipped personalities ----
+
+struct Fixture {
+    const char *file;
+    const char *personality;
+    // Pieces of the output, in this order (other output may lie between).
+    std::vector<std::string> in_order;
+    // Pieces that must not be in it.
+    std::vector<std::string> absent = {};
+};
+
+const Fixture fixtures[] = {
+    {"footnote", "html",
+     {"Body text with a footnote", "<sup><a href=\"#fn1\" id=\"fnref1\">1</a></sup>", " and text after it.",
+      "Second body paragraph.", "<section class=\"footnotes\">", "<div class=\"note\" id=\"fn1\">",
+      "<p", "<sup><a href=\"#fnref1\">1</a></sup> ", "First footnote paragraph with ", "bold",
+      "</p>\n<p", "Second footnote paragraph, ", "italic", "</section>\n</body>"}},
+    {"footnote", "md",
+     {"Body text with a footnote", "[^1] and text after it.", "Second body paragraph.",
+      "\n\n[^1]: First footnote paragraph with **bold** text.\n\n    Second footnote paragraph, *italic*.\n"}},
+    {"footnote", "text",
+     {"Body text with a footnote[1] and text after it.", "[1] First footnote paragraph with bold text.",
+      "Second footnote paragraph, italic."}},
+    {"footnote", "latex",
+     {"Body text with a footnote", "}\\textsuperscript{1}{", " and text after it.", "\\rule",
+      "\\textsuperscript{1} ",
+      "First footnote paragraph", "\\trovixend"}},
+    {"footnote", "rtf", {"footnote", "{\\super 1}", " and text after", "{\\super 1} ", "First footnote paragraph"}},
+    {"endnote", "html",
+     {"endnote", "<a href=\"#endnote1\" id=\"endnote-ref1\">i</a>", "footnote", "<a href=\"#fn1\" id=\"fnref1\">1</a>",
+      "class=\"footnotes\"", "The footnote text.", "class=\"endnotes\"", "<a href=\"#endnote-ref1\">i</a>",
+      "The endnote text."}},
+    {"endnote", "vt", {"endnote[i] and a footnote[1].", "[1] The footnote text.", "[i] The endnote text."}},
+    {"corpus-footnote-word", "text", {"Footnote appears here[1]", "\n[1] This is a footnote."},
+     {"here This"}},
+    {"corpus-footnote-pandoc", "md",
+     {"annotated.[^1] It was", "noted,[^2] this", "[^1]: See Sahlins", "[^2]: A complete bibliography"}},
+    {"corpus-endnote-lo53", "html",
+     {"<sup><a href=\"#endnote1\" id=\"endnote-ref1\">$</a></sup>", "Titolo 1</span>", "standard",
+      "<a href=\"#endnote-ref1\">$</a></sup> ", "Titolo 1"},
+     {"$<sup>", "\t"}},
+    {"corpus-annotation", "html", {"aaa bbb", "<!-- annotation (Miklos): Content -->", "ccc"}},
+    {"corpus-annotation", "text", {"aaa bbb ccc"}, {"Content"}},
+    {"hidden", "html", {"Visible <span hidden>hidden words </span>visible again.",
+                        "<span hidden>This whole paragraph is hidden.</span>", "Last visible paragraph."}},
+    {"hidden", "rtf", {"Visible {\\v hidden words }visible again.", "{\\v This whole paragraph"}},
+    {"hidden", "md", {"Visible visible again.", "Last visible paragraph."}, {"hidden"}},
+    {"corpus-hidden-word", "latex", {"This is hidden: ."}, {"secret"}},
+    {"corpus-hidden-word", "text", {"This is hidden: ."}, {"secret"}},
+};
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(NoteFixtures, ShippedPersonalities)
+{
+    for (const Fixture &fx : fixtures) {
+        SCOPED_TRACE(std::string(fx.file) + " --" + fx.personality);
+        std::string rtf = read_file(TROVIX_TEST_DATA "/structure/" + std::string(fx.file) + ".rtf");
+        ASSERT_FALSE(rtf.empty());
+        RunResult r = run_trovix({"-P", TROVIX_SOURCE_DIR "/share/", "--" + std::string(fx.personality)}, rtf);
+        EXPECT_EQ(r.status, 0);
+        size_t at = 0;
+        for (const std::string &piece : fx.in_order) {
+            size_t found = r.out.find(piece, at);
+            EXPECT_NE(found, std::string::npos) << "missing after byte " << at << ": " << piece << "\n" << r.out;
+            if (found == std::string::npos)
+                break;
+            at = found + piece.size();
+        }
+        for (const std::string &piece : fx.absent)
+            EXPECT_EQ(r.out.find(piece), std::string::npos) << "present: " << piece << "\n" << r.out;
+    }
+}
+
+}  // namespace
