@@ -158,8 +158,11 @@ def span_stripper(conf, kind):
     if not begin:
         return lambda text: (text, Counter())
     body = r"(?:(?!%s).)*" % re.escape(end) if end else r"[^\n]*"
-    pattern = re.compile(re.escape(begin) + body + (r"(?=%s)" % re.escape(end) if end else ""), re.S)
+    return pattern_stripper(re.compile(re.escape(begin) + body + (r"(?=%s)" % re.escape(end) if end else ""), re.S))
 
+
+def pattern_stripper(pattern):
+    """A function cutting what the pattern matches out of a text, with the words it cut."""
     def strip(text):
         cut = Counter()
         for m in pattern.finditer(text):
@@ -176,14 +179,7 @@ def link_target_stripper(conf):
     if "%1" not in end:
         return lambda text: (text, Counter())
     pre, post = end.split("%1", 1)
-    pattern = re.compile(re.escape(pre) + r"[^\s<>]+" + re.escape(post))
-
-    def strip(text):
-        cut = Counter()
-        for m in pattern.finditer(text):
-            cut.update(words(m.group(0)))
-        return pattern.sub("", text), cut
-    return strip
+    return pattern_stripper(re.compile(re.escape(pre) + r"[^\s<>]+" + re.escape(post)))
 
 
 # ---------------------------------------------------------------- HTML

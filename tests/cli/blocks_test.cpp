@@ -5,12 +5,11 @@
 // documents of the corpus) with the shipped personalities.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "marker_case.h"
+#include "structure_fixture.h"
 
 namespace {
 
@@ -213,14 +212,7 @@ TEST(Blocks, LineStartEscapes)
 
 // ---- the fixtures of data/structure through the shipped personalities ----
 
-struct Fixture {
-    const char *file;
-    const char *personality;
-    // Pieces of the output, in this order (other output may lie between).
-    std::vector<std::string> in_order;
-};
-
-const Fixture fixtures[] = {
+const StructureFixture fixtures[] = {
     {"paragraphs", "html",
      {"<p>", "First paragraph", "</p>",
       "<p style=\"margin-left:56.7pt;margin-right:28.35pt;text-indent:28.35pt;margin-top:14.15pt;"
@@ -261,31 +253,10 @@ const Fixture fixtures[] = {
     {"corpus-table-wordpad", "md", {"| a | b |\n| --- | --- |\n| c | d |\n"}},
 };
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 TEST(StructureFixtures, ShippedPersonalities)
 {
-    for (const Fixture &fx : fixtures) {
-        SCOPED_TRACE(std::string(fx.file) + " --" + fx.personality);
-        std::string rtf = read_file(TROVIX_TEST_DATA "/structure/" + std::string(fx.file) + ".rtf");
-        ASSERT_FALSE(rtf.empty());
-        RunResult r = run_trovix({"-P", TROVIX_SOURCE_DIR "/share/", "--" + std::string(fx.personality)}, rtf);
-        EXPECT_EQ(r.status, 0);
-        size_t at = 0;
-        for (const std::string &piece : fx.in_order) {
-            size_t found = r.out.find(piece, at);
-            EXPECT_NE(found, std::string::npos) << "missing after byte " << at << ": " << piece << "\n" << r.out;
-            if (found == std::string::npos)
-                break;
-            at = found + piece.size();
-        }
-    }
+    for (const StructureFixture &fx : fixtures)
+        check_structure_fixture(fx);
 }
 
 }  // namespace

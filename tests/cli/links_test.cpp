@@ -6,12 +6,11 @@
 // of data/structure with the shipped personalities.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "marker_case.h"
+#include "structure_fixture.h"
 
 namespace {
 
@@ -147,14 +146,7 @@ TEST(LinksWithoutTags, OldOutput)
 
 // ---- the link documents of data/structure through the shipped personalities ----
 
-struct Fixture {
-    const char *file;
-    const char *personality;
-    // Pieces of the output, in this order (other output may lie between).
-    std::vector<std::string> in_order;
-};
-
-const Fixture fixtures[] = {
+const StructureFixture fixtures[] = {
     {"link-formatted", "html",
      {"See <a href=\"https://example.org/page?a&#61;1&amp;b&#61;2\">", "the ", "<span class=\"b\">bold",
       "italic", " link", "</a> here.", "Mail: <a href=\"mailto:someone@example.org\">",
@@ -186,31 +178,10 @@ const Fixture fixtures[] = {
     {"corpus-link-bookmark-pandoc", "md", {"<a id=\"bookmark&#95;1\"></a>", "Bookmark&#95;1", "[click me](<&#35;bookmark&#95;1>)"}},
 };
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 TEST(LinkFixtures, ShippedPersonalities)
 {
-    for (const Fixture &fx : fixtures) {
-        SCOPED_TRACE(std::string(fx.file) + " --" + fx.personality);
-        std::string rtf = read_file(TROVIX_TEST_DATA "/structure/" + std::string(fx.file) + ".rtf");
-        ASSERT_FALSE(rtf.empty());
-        RunResult r = run_trovix({"-P", TROVIX_SOURCE_DIR "/share/", "--" + std::string(fx.personality)}, rtf);
-        EXPECT_EQ(r.status, 0);
-        size_t at = 0;
-        for (const std::string &piece : fx.in_order) {
-            size_t found = r.out.find(piece, at);
-            EXPECT_NE(found, std::string::npos) << "missing after byte " << at << ": " << piece << "\n" << r.out;
-            if (found == std::string::npos)
-                break;
-            at = found + piece.size();
-        }
-    }
+    for (const StructureFixture &fx : fixtures)
+        check_structure_fixture(fx);
 }
 
 // Targets and bookmark names are document text: in an attribute their

@@ -5,12 +5,11 @@
 // data/structure with the shipped personalities.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "marker_case.h"
+#include "structure_fixture.h"
 
 namespace {
 
@@ -146,16 +145,7 @@ INSTANTIATE_TEST_SUITE_P(AnnotationsHidden, NoteCases, testing::ValuesIn(annotat
 
 // ---- the fixtures of data/structure through the shipped personalities ----
 
-struct Fixture {
-    const char *file;
-    const char *personality;
-    // Pieces of the output, in this order (other output may lie between).
-    std::vector<std::string> in_order;
-    // Pieces that must not be in it.
-    std::vector<std::string> absent = {};
-};
-
-const Fixture fixtures[] = {
+const StructureFixture fixtures[] = {
     {"footnote", "html",
      {"Body text with a footnote", "<sup><a href=\"#fn1\" id=\"fnref1\">1</a></sup>", " and text after it.",
       "Second body paragraph.", "<section class=\"footnotes\">", "<div class=\"note\" id=\"fn1\">",
@@ -195,33 +185,10 @@ const Fixture fixtures[] = {
     {"corpus-hidden-word", "text", {"This is hidden: ."}, {"secret"}},
 };
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 TEST(NoteFixtures, ShippedPersonalities)
 {
-    for (const Fixture &fx : fixtures) {
-        SCOPED_TRACE(std::string(fx.file) + " --" + fx.personality);
-        std::string rtf = read_file(TROVIX_TEST_DATA "/structure/" + std::string(fx.file) + ".rtf");
-        ASSERT_FALSE(rtf.empty());
-        RunResult r = run_trovix({"-P", TROVIX_SOURCE_DIR "/share/", "--" + std::string(fx.personality)}, rtf);
-        EXPECT_EQ(r.status, 0);
-        size_t at = 0;
-        for (const std::string &piece : fx.in_order) {
-            size_t found = r.out.find(piece, at);
-            EXPECT_NE(found, std::string::npos) << "missing after byte " << at << ": " << piece << "\n" << r.out;
-            if (found == std::string::npos)
-                break;
-            at = found + piece.size();
-        }
-        for (const std::string &piece : fx.absent)
-            EXPECT_EQ(r.out.find(piece), std::string::npos) << "present: " << piece << "\n" << r.out;
-    }
+    for (const StructureFixture &fx : fixtures)
+        check_structure_fixture(fx);
 }
 
 }  // namespace
