@@ -850,6 +850,11 @@ void blocks_align(Conversion &c, int align)
 void blocks_cell(Conversion &c, bool nested)
 {
     BlockState &b = c.blocks;
+    // A marker's text (\listtext, \pntext) is captured into a buffer of its
+    // own: a cell or row ending inside it would restore the output of a cell
+    // the capture has not given back yet.
+    if (b.capturing_label)
+        return;
     close_paragraph(c);
     if (nested && b.joined_cells)
         return;  // an inner cell ends a paragraph of the outer one
@@ -861,6 +866,8 @@ void blocks_cell(Conversion &c, bool nested)
 void blocks_row(Conversion &c, bool nested)
 {
     BlockState &b = c.blocks;
+    if (b.capturing_label)
+        return;  // as for a cell
     if (nested && b.joined_cells) {
         close_paragraph(c);
         return;
