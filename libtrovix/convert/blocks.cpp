@@ -678,12 +678,12 @@ void write_table(Conversion &c, const OpenTable &t)
     shape.widths = widths(g, columns);
     for (long w : shape.widths)
         shape.total += w;
-    std::string spec;
+    std::string column_tags;
     if (c.p.table_column)
         for (long w : shape.widths)
-            spec += text(c, &P::table_column, {fraction(w, shape.total), points(w), number(w)});
+            column_tags += text(c, &P::table_column, {fraction(w, shape.total), points(w), number(w)});
     separate(c, flow(c));
-    put(c, &P::table_begin, {spec});
+    put(c, &P::table_begin, {column_tags});
     for (size_t r = 0; r < rows.size(); r++)
         write_row(c, shape, rows[r], r == 0);
     put(c, &P::table_end);

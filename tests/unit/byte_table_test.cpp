@@ -17,23 +17,12 @@
 #include <vector>
 
 #include "convert/convert.h"
-#include "personality/loader.h"
+#include "loaded.h"
 #include "run.h"
 
 using namespace trovix;
 
 namespace {
-
-void collect(void *user, trovix_diagnostic_kind, const char *text, size_t length)
-{
-    static_cast<std::string *>(user)->append(text, length);
-}
-
-int append(void *user, const char *data, size_t length)
-{
-    static_cast<std::string *>(user)->append(data, length);
-    return 0;
-}
 
 struct Output {
     std::string out, err;
@@ -44,9 +33,9 @@ struct Output {
 Output convert(const Personality &p, const std::string &rtf, bool tables)
 {
     Output o;
-    Conversion c(p, Options{}, Diag{collect, &o.err});
+    Conversion c(p, Options{}, Diag{collect_to_string, &o.err});
     c.decode.use_byte_tables = tables;
-    c.out.set_target(append, &o.out);
+    c.out.set_target(append_to_string, &o.out);
     static const std::string pictures = temp_dir();  // not the current directory
     c.picture_target.directory = pictures;
     Input in;
@@ -66,22 +55,6 @@ bool one_byte(const std::string &encoding)
         if (encoding == e)
             return false;
     return true;
-}
-
-const Personality &personality(const std::string &name)
-{
-    static std::vector<std::pair<std::string, std::unique_ptr<Personality>>> loaded;
-    for (auto &l : loaded)
-        if (l.first == name)
-            return *l.second;
-    auto p = std::make_unique<Personality>();
-    std::string share = std::string(TROVIX_SOURCE_DIR) + "/share";
-    p->path.path = share;
-    p->path.check();
-    std::string dir = name == "marker" ? TROVIX_TEST_DATA : share;
-    load_personality_file(*p, (dir + "/" + name + ".conf").c_str(), Diag{});
-    loaded.emplace_back(name, std::move(p));
-    return *loaded.back().second;
 }
 
 std::string hex(int byte)
@@ -150,7 +123,7 @@ TEST(ByteTables, WriteWhatTheConverterWrites)
 {
     std::vector<std::string> docs = documents();
     for (const char *name : {"html", "latex", "text", "marker"}) {
-        const Personality &p = personality(name);
+        const Personality &p = loaded_personality(name);
         for (size_t i = 0; i < docs.size(); i++) {
             SCOPED_TRACE(std::string(name) + " document " + std::to_string(i));
             Output with = convert(p, docs[i], true);

@@ -18,23 +18,12 @@
 #include <vector>
 
 #include "convert/convert.h"
-#include "personality/loader.h"
+#include "loaded.h"
 #include "run.h"
 
 using namespace trovix;
 
 namespace {
-
-void collect(void *user, trovix_diagnostic_kind, const char *text, size_t length)
-{
-    static_cast<std::string *>(user)->append(text, length);
-}
-
-int append(void *user, const char *data, size_t length)
-{
-    static_cast<std::string *>(user)->append(data, length);
-    return 0;
-}
 
 Input memory(const std::string &rtf)
 {
@@ -71,30 +60,14 @@ Output convert(const Personality &p, const std::string &rtf, bool keep_all, bool
     Output o;
     Options opt;
     opt.debug = debug;
-    Conversion c(p, opt, Diag{collect, &o.err});
-    c.out.set_target(append, &o.out);
+    Conversion c(p, opt, Diag{collect_to_string, &o.err});
+    c.out.set_target(append_to_string, &o.out);
     static const std::string pictures = temp_dir();  // not the current directory
     c.picture_target.directory = pictures;
     Reader reader(memory(rtf), c.tree, c.alloc);
     reader.keep_all_words = keep_all;
     run_conversion(c, reader, false);
     return o;
-}
-
-const Personality &personality(const std::string &name)
-{
-    static std::vector<std::pair<std::string, std::unique_ptr<Personality>>> loaded;
-    for (auto &l : loaded)
-        if (l.first == name)
-            return *l.second;
-    auto p = std::make_unique<Personality>();
-    std::string share = std::string(TROVIX_SOURCE_DIR) + "/share";
-    p->path.path = share;
-    p->path.check();
-    std::string dir = name == "marker" ? TROVIX_TEST_DATA : share;
-    load_personality_file(*p, (dir + "/" + name + ".conf").c_str(), Diag{});
-    loaded.emplace_back(name, std::move(p));
-    return *loaded.back().second;
 }
 
 // Documents of random text pieces in the places text goes.
@@ -190,7 +163,7 @@ TEST(Runs, WriteWhatTheWordsWrite)
     for (std::string &f : files())
         docs.push_back(std::move(f));
     for (const char *name : {"html", "latex", "text", "marker"}) {
-        const Personality &p = personality(name);
+        const Personality &p = loaded_personality(name);
         for (size_t i = 0; i < docs.size(); i++) {
             for (bool debug : {false, true}) {
                 SCOPED_TRACE(std::string(name) + " document " + std::to_string(i) +
