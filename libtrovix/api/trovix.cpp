@@ -232,7 +232,7 @@ int run(trovix_conversion *c, const trovix::Input &input)
     }
     conv->out.set_target(c->write, c->write_user);
     conv->picture_target = c->pictures;
-    trovix::Reader reader(input, conv->tree, conv->alloc);
+    trovix::Reader reader(input, conv->tree, conv->alloc, &conv->diag);
     int status = TROVIX_OK;
     auto fatal = [&](const char *message) {
         c->message = message;
@@ -258,7 +258,7 @@ int run(trovix_conversion *c, const trovix::Input &input)
     c->line = reader.lineno;
     c->unclosed_groups = reader.unclosed_groups;
     c->pictures_failed = conv->pictures.failed;
-    c->texts = conv->store.size();
+    c->texts = conv->tree.texts();
     c->bytes = conv->alloc.count;
     return status;
 }

@@ -20,7 +20,6 @@
 #include "output/translate.h"
 #include "personality/charmap.h"
 #include "personality/personality.h"
-#include "rtf/store.h"
 #include "rtf/tree.h"
 
 namespace trovix {
@@ -230,7 +229,6 @@ struct Conversion {
     Sink out;
     PictureTarget picture_target;
 
-    StringStore store;
     WordTree tree;
     Charmaps charmaps;
     Translation tr;

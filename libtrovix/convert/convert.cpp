@@ -24,8 +24,7 @@ Conversion::Conversion(const Personality &personality, const Options &options,
       comments(writes_comments(personality, options)),
       diag(diagnostics),
       alloc(personality.loaded),
-      store(alloc),
-      tree(store, alloc),
+      tree(alloc),
       charmaps(personality.path, alloc, diag, options.verbose),
       tr(personality, charmaps, alloc, diag, options.noremap)
 {
@@ -50,12 +49,14 @@ Conversion::~Conversion()
 
 void run_conversion(Conversion &c, Reader &reader, bool dump)
 {
-    Word root = reader.read();
+    // The document is converted as it is read: the tree holds what the
+    // conversion still looks at.
+    reader.simplify = !dump;
+    Word root = reader.start();
     if (dump) {
         dump_tree(c.tree, root, c.out, c.diag);
         c.out.putc('\n');
     } else {
-        simplify_tree(c.tree, root, 1, c.diag);
         convert_tree(c, root);
     }
     c.out.flush();

@@ -4,7 +4,9 @@
 // body and its footer after it, one of each: with \titlepg the first-page
 // variant (a first page without one has none), else the plain one, else the
 // right-page one.  They are the groups of the \rtf group itself before its
-// first \sect (copies in LibreOffice's page style table are not).  Every
+// first \sect (copies in LibreOffice's page style table are not), looked
+// for in the first words read ahead of the conversion (writers put them at
+// the start of the section; a document is not read whole for them).  Every
 // other header and footer, and all of them under a personality without the
 // tags, are left out.
 #include <cstring>
@@ -27,6 +29,10 @@ bool writes_footers(const Personality &p)
 {
     return p.page_footer_begin || p.page_footer_end;
 }
+
+// How far the search reads ahead, in words of the document (some
+// megabytes of input).
+constexpr Word look_ahead = Word(1) << 18;
 
 // The groups of one kind: plain, first page, right page.
 struct Variants {
@@ -63,7 +69,7 @@ void find_page_parts(Conversion &c, Word root)
         return;
     Variants headers, footers;
     bool title_page = false;
-    for (Word w = t.child(rtf); w != NO_WORD; w = t.next(w)) {
+    for (Word w = t.child(rtf); w != NO_WORD && w - rtf < look_ahead; w = t.next(w)) {
         const char *s = t.string(w);
         if (s) {
             if (!strcmp(s, "\\sect"))
@@ -84,6 +90,9 @@ void find_page_parts(Conversion &c, Word root)
     if (writes_footers(p)) {
         c.pages.footer = footers.chosen(title_page);
         c.pages.footer_depth = 3;  // the \rtf group's groups hold words of depth 3
+        // The footer is written after the body: its words are kept.
+        if (c.pages.footer != NO_WORD)
+            c.tree.pin(c.pages.footer, t.end_of(c.pages.footer - 1));
     }
 }
 

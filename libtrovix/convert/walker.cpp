@@ -44,9 +44,29 @@ void vcomment(Conversion &c, const char *format, va_list ap)
     end_comment(c);
 }
 
+// The first word the conversion may still look at: the walk's, or an
+// earlier one that the field list or the link decision of a chain not yet
+// left holds.
+Word oldest_needed(const Conversion &c, Word at)
+{
+    Word low = at;
+    for (const FieldGroups &l : c.fields.lists)
+        if (l.from != NO_WORD && l.last >= at && l.from < low)
+            low = l.from;
+    const LinkDecision &d = c.fields.link;
+    if (d.from != NO_WORD && d.last >= at && d.from < low)
+        low = d.from;
+    return low;
+}
+
 class Walker {
 public:
-    Walker(Conversion &c, Word first, int depth) : c_(c), walk_(c.tree, first), depth_(depth) {}
+    // The document's walk (`releases`) lets the tree go of what it has
+    // passed; a walk of a part inside it does not.
+    Walker(Conversion &c, Word first, int depth, bool releases = false)
+        : c_(c), walk_(c.tree, first), depth_(depth), releases_(releases)
+    {
+    }
     void run();
 
 private:
@@ -69,6 +89,7 @@ private:
     Conversion &c_;
     TreeWalk walk_;
     int depth_;  // of the chain the walk starts with
+    bool releases_;
     std::vector<Frame> frames_;
     std::string word_;  // one word of a run, for word tags
 };
@@ -77,7 +98,10 @@ void Walker::run()
 {
     begin_group(depth_);
     for (;;) {
-        switch (walk_.next()) {
+        TreeWalk::Event e = walk_.next();
+        if (releases_ && e <= TreeWalk::Group && c_.tree.worth_releasing(walk_.word()))
+            c_.tree.release_before(oldest_needed(c_, walk_.word()));
+        switch (e) {
         case TreeWalk::Text:
             text_word(walk_.word(), walk_.text(), walk_.length());
             break;
@@ -472,7 +496,7 @@ void convert_tree(Conversion &c, Word root)
     c.walk.have_printed_body = false;
     c.tables.within_table = false;
     find_page_parts(c, root);
-    Walker(c, root, 1).run();
+    Walker(c, root, 1, true).run();
     if (c.blocks.on)
         blocks_end(c);
     if (c.notes.on)

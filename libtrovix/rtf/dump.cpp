@@ -63,16 +63,4 @@ void dump_tree(const WordTree &t, Word root, Sink &out, const Diag &diag)
     }
 }
 
-void simplify_tree(WordTree &t, Word root, int depth, const Diag &diag)
-{
-    if (root == NO_WORD)
-        return;
-    if (depth > max_depth) {
-        diag.warning("Max group depth reached");
-        return;
-    }
-    for (int n = t.simplify(root, depth); n > 0; n--)
-        diag.warning("Max group depth reached");
-}
-
 }  // namespace trovix

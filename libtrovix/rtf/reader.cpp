@@ -32,22 +32,15 @@ constexpr RunClasses run_classes;
 
 }  // namespace
 
-// Whether a group's first word is \rtf (with or without its version).
-bool Reader::is_rtf_group(Word group) const
+Reader::Reader(const Input &in, WordTree &tree, Allocations &alloc, const Diag *diag)
+    : in_(in), tree_(tree), alloc_(alloc), diag_(diag), chains_(1)
 {
-    Word first = tree_.child(group);
-    const char *s = first != NO_WORD ? tree_.string(first) : nullptr;
-    return s && strncmp(s, "\\rtf", 4) == 0 &&
-           (s[4] == 0 || isdigit(static_cast<unsigned char>(s[4])));
-}
-
-Reader::Reader(const Input &in, WordTree &tree, Allocations &alloc)
-    : in_(in), tree_(tree), alloc_(alloc)
-{
+    tree_.set_source(this);
 }
 
 Reader::~Reader()
 {
+    tree_.set_source(nullptr);
     free(input_str_);
 }
 
@@ -87,7 +80,6 @@ void Reader::new_word()
     }
     input_len_ = 0;
     input_has_nul_ = false;
-    several_words_ = false;
 }
 
 void Reader::grow_word_storage(size_t needed)
@@ -128,7 +120,7 @@ void Reader::expand_word_buffer()
     current_max_length_ = doubled;
 }
 
-void Reader::finish_word()
+bool Reader::finish_word()
 {
     alloc_.add(10);
     while (input_len_ + 1 >= current_max_length_)
@@ -136,12 +128,21 @@ void Reader::finish_word()
     input_str_[input_len_] = 0;
     // A NUL byte in the input ends the word's text, as for any C string.
     size_t len = input_has_nul_ ? strnlen(input_str_, input_len_) : input_len_;
-    // Short runs ("? " after \u, " a ") come again and again; long ones
-    // seldom do.
-    if (several_words_ && len > 16)
-        tree_.add_run(input_str_, len);
-    else
-        tree_.add_text(input_str_, len);
+    if (simplify && repeats(input_str_, len))
+        return false;
+    add_word(input_str_, len);
+    return true;
+}
+
+void Reader::add_word(const char *s, size_t len)
+{
+    if (first_of_outer_) {
+        outer_is_rtf_ = len >= 4 && strncmp(s, "\\rtf", 4) == 0 &&
+                        (s[4] == 0 || isdigit(static_cast<unsigned char>(s[4])));
+        first_of_outer_ = false;
+    }
+    note_content();
+    tree_.add_text(s, len);
 }
 
 // \binN: the N bytes that follow are binary data.  Those of a picture are
@@ -224,7 +225,7 @@ bool Reader::read_binary(bool keep)
     }
     skip_binary(n);
     last_returned_ch_ = 0;
-    tree_.add_text(input_str_, input_len_);
+    add_word(input_str_, input_len_);
     return true;
 }
 
@@ -403,7 +404,6 @@ void Reader::read_run(int first)
 {
     bool word_start = first == ' ';
     bool dropping = false;  // after a NUL, up to the end of its word
-    several_words_ = word_start;
     store(first);
     if (word_start)
         skip_spaces();
@@ -431,7 +431,6 @@ void Reader::read_run(int first)
                 if (c == ' ' || c == '\t') {
                     last_returned_ch_ = ' ';
                     store(' ');
-                    several_words_ = true;
                     dropping = false;
                     word_start = true;
                     skip_spaces();
@@ -457,7 +456,6 @@ void Reader::read_run(int first)
             continue;
         if (c == ' ') {
             store(' ');
-            several_words_ = true;
             dropping = false;
             word_start = true;
             skip_spaces();
@@ -501,127 +499,176 @@ bool Reader::keeps_words() const
     return false;
 }
 
-// \'hh with both digits in the buffer: the word is found by its two bytes.
-// Returns false when the general path must read it.
-bool Reader::read_hex_escape_fast()
-{
-    if (ungot_[0] >= 0 || read_buf_end_ - read_buf_index_ < 2)
-        return false;
-    unsigned char a = read_buf_[read_buf_index_], b = read_buf_[read_buf_index_ + 1];
-    if (run_classes.c[a] == RUN_LINE || a == '\t' || run_classes.c[b] == RUN_LINE || b == '\t')
-        return false;
-    unsigned pair = a << 8 | b;
-    last_returned_ch_ = b;
-    read_buf_index_ += 2;
-    uint32_t known = hex_word_ids_.get(pair);
-    if (known != 0 && a != 0 && b != 0) {
-        alloc_.add(10);
-        tree_.add_id(known - 1);
-        return true;
-    }
-    store(a);
-    store(b);
-    finish_word();
-    if (!input_has_nul_)
-        hex_word_ids_[pair] = tree_.text_id(static_cast<Word>(tree_.size() - 1)) + 1;
-    return true;
-}
-
 Word Reader::read()
 {
-    std::vector<Word> open_groups;
-    // How many groups were open where the picture being read began
-    // (\pict); none outside pictures.
-    constexpr size_t no_pict = SIZE_MAX;
-    size_t pict_level = no_pict;
-    // For each open group, whether its enclosing chain kept its words.
-    std::vector<bool> kept;
-    keep_words_ = keep_all_words;
+    while (read_more()) {
+    }
+    return tree_.first();
+}
+
+Word Reader::start()
+{
+    return tree_.first();
+}
+
+// One piece of the input: a word, a brace, or the end of the document, where
+// the groups still open are closed and the top-level chain ends.  Returns
+// false once the end is past.
+bool Reader::read_more()
+{
+    if (!started_) {
+        keep_words_ = keep_all_words;
+        started_ = true;
+    }
     for (;;) {
-        new_word();
-        int c = next_char();
-        while (c == '\n')
-            c = next_char();
-        if (c == -1)
-            break;
-        if (c == ' ' && !keep_words_) {
-            read_run(c);
-            finish_word();
-            continue;
-        }
-        if (c == ' ') {
-            skip_spaces();
-            store(' ');
-            finish_word();
-            continue;
-        }
-        if (c == ';') {
-            store(';');
-            finish_word();
-            continue;
-        }
-        if (c == '{') {
-            open_groups.push_back(tree_.open_group());
-            kept.push_back(keep_words_);
-            continue;
-        }
-        if (c == '}') {
-            if (open_groups.empty())
-                break;  // the outermost level ends here; the rest is not read
-            Word group = open_groups.back();
-            tree_.close_group(group);
-            open_groups.pop_back();
-            keep_words_ = kept.back();
-            kept.pop_back();
-            if (open_groups.size() < pict_level)
-                pict_level = no_pict;
-            // The brace that closes the \rtf group ends the document: what
-            // follows it (a writer's trailing data) is no part of it.
-            if (open_groups.empty() && is_rtf_group(group))
-                break;
-            continue;
-        }
-        if (c == '\\') {
-            backslash_starts_word_ = true;
-            store('\\');
-            c = next_char();
-            if (c == '\\' || c == '{' || c == '}' || c == '_' || c == '~' || c == '-') {
-                store(c);
-            } else if (c == '\'') {
-                store(c);
-                if (read_hex_escape_fast())
-                    continue;
-                for (int i = 0; i < 2; i++) {
-                    int h = next_char();
-                    if (h == -1)
-                        break;
-                    store(h);
-                }
-            } else {
-                read_control_word(c);
-                if (input_len_ == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level == no_pict)
-                    pict_level = open_groups.size();
-                if (read_binary(pict_level != no_pict))
-                    continue;
-                if (!keep_words_ && input_len_ > 1)
-                    keep_words_ = keeps_words();
-            }
-            finish_word();
-            continue;
-        }
-        if (keep_words_ || c == 0)
-            read_text_run(c);
-        else
-            read_run(c);
-        finish_word();
+        if (ended_)
+            return false;
+        if (read_token())
+            return true;
     }
+}
+
+void Reader::end_document()
+{
     // An unclosed group is closed at the end of the input.
-    unclosed_groups = open_groups.size();
-    while (!open_groups.empty()) {
-        tree_.close_group(open_groups.back());
-        open_groups.pop_back();
+    unclosed_groups = open_groups_.size();
+    while (!open_groups_.empty()) {
+        tree_.close_group(open_groups_.back());
+        open_groups_.pop_back();
     }
-    return tree_.end();
+    tree_.end();
+    ended_ = true;
+}
+
+// A group opens: its chain starts with the words kept apart or not as the
+// chain around it, and with nothing repeated yet.
+void Reader::open_group()
+{
+    if (first_of_outer_ || open_groups_.empty())
+        outer_is_rtf_ = false;  // the outermost group starts with a group, or anew
+    open_groups_.push_back(tree_.open_group());
+    kept_.push_back(keep_words_);
+    if (open_groups_.size() <= max_simplified_depth)
+        chains_.emplace_back();
+    first_of_outer_ = open_groups_.size() == 1;
+}
+
+// Returns whether the brace ended the document.
+bool Reader::close_group()
+{
+    if (open_groups_.empty())
+        return true;  // the outermost level ends here; the rest is not read
+    Word group = open_groups_.back();
+    tree_.close_group(group);
+    open_groups_.pop_back();
+    keep_words_ = kept_.back();
+    kept_.pop_back();
+    if (open_groups_.size() < max_simplified_depth)
+        chains_.pop_back();
+    first_of_outer_ = false;
+    if (open_groups_.size() < pict_level_)
+        pict_level_ = no_pict;
+    // The brace that closes the \rtf group ends the document: what follows
+    // it (a writer's trailing data) is no part of it.
+    return open_groups_.empty() && outer_is_rtf_;
+}
+
+// Reads one token.  Returns whether it appended a node to the tree (a
+// skipped \bin's data or a left-out repeat appends none).
+bool Reader::read_token()
+{
+    new_word();
+    int c = next_char();
+    while (c == '\n')
+        c = next_char();
+    if (c == -1) {
+        end_document();
+        return true;
+    }
+    if (c == ' ' && !keep_words_) {
+        read_run(c);
+        return finish_word();
+    }
+    if (c == ' ') {
+        skip_spaces();
+        store(' ');
+        return finish_word();
+    }
+    if (c == ';') {
+        store(';');
+        return finish_word();
+    }
+    if (c == '{') {
+        note_content();
+        open_group();
+        return true;
+    }
+    if (c == '}') {
+        if (close_group())
+            end_document();
+        return true;
+    }
+    if (c == '\\') {
+        backslash_starts_word_ = true;
+        store('\\');
+        c = next_char();
+        if (c == '\\' || c == '{' || c == '}' || c == '_' || c == '~' || c == '-') {
+            store(c);
+        } else if (c == '\'') {
+            store(c);
+            for (int i = 0; i < 2; i++) {
+                int h = next_char();
+                if (h == -1)
+                    break;
+                store(h);
+            }
+        } else {
+            read_control_word(c);
+            if (input_len_ == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level_ == no_pict)
+                pict_level_ = open_groups_.size();
+            if (read_binary(pict_level_ != no_pict))
+                return true;
+            if (!keep_words_ && input_len_ > 1)
+                keep_words_ = keeps_words();
+        }
+        return finish_word();
+    }
+    if (keep_words_ || c == 0)
+        read_text_run(c);
+    else
+        read_run(c);
+    return finish_word();
+}
+
+// What the chain a node goes into learns from it: whether the outermost
+// group is the \rtf group, and, for the first node of a group too deep to
+// simplify, the warning.
+void Reader::note_content()
+{
+    if (open_groups_.size() > max_simplified_depth)
+        return;
+    Chain &ch = chains_.back();
+    if (simplify && open_groups_.size() == max_simplified_depth && !ch.has_content &&
+        diag_ != nullptr)
+        diag_->warning("Max group depth reached");
+    ch.has_content = true;
+}
+
+// Whether a font-size word (\fsN) or font word (\fN) only repeats the last
+// value of its kind in the same chain, which the conversion may leave out.
+bool Reader::repeats(const char *s, size_t len)
+{
+    auto starts_number = [](char c) { return isdigit(static_cast<unsigned char>(c)) || c == '-'; };
+    if (len < 3 || s[0] != '\\' || s[1] != 'f')
+        return false;
+    int kind = len >= 4 && s[2] == 's' && starts_number(s[3]) ? 0 : starts_number(s[2]) ? 1 : -1;
+    if (kind < 0 || open_groups_.size() >= max_simplified_depth)
+        return false;
+    std::string &last = chains_.back().last[kind];
+    if (last.size() == len && memcmp(last.data(), s, len) == 0)
+        return true;
+    last.assign(s, len);
+    return false;
 }
 
 }  // namespace trovix

@@ -15,10 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/alloc.h"
-#include "base/table64k.h"
+#include "base/diag.h"
 #include "trovix/trovix.h"
 #include "tree.h"
 
@@ -32,9 +33,12 @@ struct Input {
     void *user = nullptr;
 };
 
-class Reader {
+// The reader is the tree's source: it reads as far as the tree is looked
+// at, a token at a time.
+class Reader final : public NodeSource {
 public:
-    Reader(const Input &in, WordTree &tree, Allocations &alloc);
+    // Warnings (a group too deep to simplify) go to `diag` when given.
+    Reader(const Input &in, WordTree &tree, Allocations &alloc, const Diag *diag = nullptr);
     ~Reader();
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
@@ -42,6 +46,10 @@ public:
     // Reads the whole input into the tree and returns the first word of the
     // top-level chain (NO_WORD when the input held no word).
     Word read();
+    // The first word of the top-level chain, reading no more than it takes:
+    // the rest is read as the tree is looked at.
+    Word start();
+    bool read_more() override;
 
     // The character reader: the next character (-1 at the end of the input,
     // which is not sticky), and pushing one back (at most three).
@@ -56,6 +64,10 @@ public:
     // Groups still open when the input ended (a document cut short); the
     // reader closes them there.
     size_t unclosed_groups = 0;
+    // Set, a font-size word (\fsN) or font word (\fN) that only repeats the
+    // last value of its kind in the same chain is left out, in the chains
+    // down to depth 1000; a deeper group with words gets a warning.
+    bool simplify = false;
 
 private:
     bool refill();
@@ -70,7 +82,14 @@ private:
     void store(int c);
     void store_run(const unsigned char *p, size_t n);
     void expand_word_buffer();
-    void finish_word();
+    bool finish_word();
+    void add_word(const char *s, size_t len);
+    bool read_token();
+    void end_document();
+    void open_group();
+    bool close_group();
+    void note_content();
+    bool repeats(const char *s, size_t len);
     void skip_binary(uint64_t n);
     bool binary_count(uint64_t *count) const;
     bool read_binary(bool keep);
@@ -79,12 +98,33 @@ private:
     void read_run(int first);
     bool keeps_words() const;
     void read_control_word(int c);
-    bool read_hex_escape_fast();
-    bool is_rtf_group(Word group) const;
 
     Input in_;
     WordTree &tree_;
     Allocations &alloc_;
+    const Diag *diag_;
+
+    // The groups open, and whether the chain around each kept its words.
+    std::vector<Word> open_groups_;
+    std::vector<bool> kept_;
+    // The chains simplified (the top-level one first, then those of the
+    // open groups down to depth 1000): the last \fsN and \fN word of each.
+    struct Chain {
+        bool has_content = false;
+        std::string last[2];
+    };
+    std::vector<Chain> chains_;
+    static constexpr size_t max_simplified_depth = 1000;
+    // How many groups were open where the picture being read began
+    // (\pict); none outside pictures.
+    static constexpr size_t no_pict = SIZE_MAX;
+    size_t pict_level_ = no_pict;
+    // The outermost group's first word is \rtf: its closing brace ends the
+    // document.  first_of_outer_: that word is the next one.
+    bool outer_is_rtf_ = false;
+    bool first_of_outer_ = false;
+    bool started_ = false;
+    bool ended_ = false;
 
     std::vector<unsigned char> own_buf_;
     const unsigned char *read_buf_ = nullptr;
@@ -109,12 +149,6 @@ private:
     // The most binary data one \bin word keeps (the store's lengths are
     // 32-bit); more is skipped.
     static constexpr size_t max_binary = 0x7fffffff;
-    // The word is a run with a space in it, which when long is seldom met
-    // again.
-    bool several_words_ = false;
-    // The 65536 possible escapes \'hh, each stored once and then found by
-    // its two bytes (number + 1).
-    Table64K<uint32_t> hex_word_ids_;
 };
 
 }  // namespace trovix

@@ -7,78 +7,190 @@
 namespace trovix {
 
 namespace {
-constexpr size_t MAX_NODES = 0x7ffffff0u;
-}
+constexpr size_t block_size = 1 << 16;
+// A group's node holds the distance to its end in 31 bits, less the marks.
+constexpr Word max_near = 0x7ffffffdu;
+}  // namespace
 
-WordTree::WordTree(StringStore &store, Allocations &alloc) : store_(store), alloc_(alloc)
+WordTree::WordTree(Allocations &alloc) : alloc_(alloc)
 {
+    // Node 0 is a permanent end mark, so that handle 0 never names a word.
     append(END_MARK);
 }
 
 WordTree::~WordTree()
 {
-    free(nodes_);
+    for (Chunk *c : chunks_)
+        free_chunk(c);
 }
 
-void WordTree::grow()
+void WordTree::free_chunk(Chunk *c)
 {
-    size_t cap = cap_ ? cap_ * 2 : 4096;
-    if (cap > MAX_NODES)
-        cap = MAX_NODES;
-    if (n_ >= cap)
-        fatal("out of memory");
-    // realloc of a large block moves pages rather than copying them, so the
-    // array's growth does not double its peak memory.
-    auto *p = static_cast<uint32_t *>(realloc(nodes_, cap * sizeof(uint32_t)));
-    if (p == nullptr)
-        fatal("out of memory");
-    nodes_ = p;
-    cap_ = cap;
+    if (c == nullptr)
+        return;
+    for (char *b : c->blocks)
+        free(b);
+    held_ -= sizeof(Chunk) + c->bytes + c->texts.size() * sizeof(Text);
+    delete c;
 }
 
-int WordTree::simplify(Word first, int depth)
+// A look at a node already released, or past the end: a fault of the
+// conversion, reported as an internal error rather than read.
+void WordTree::released_access()
 {
-    constexpr int max_depth = 1000;
-    struct Chain {
-        uint32_t last[3];  // the last text of each kind, as its number + 1
-    };
-    std::vector<Chain> chains{Chain{{0, 0, 0}}};
-    int too_deep = 0;
-    int d = depth;
-    for (uint32_t i = first;; i++) {
-        uint32_t v = nodes_[i];
-        if (v == REMOVED)
-            continue;
-        if (v == END_MARK) {
-            chains.pop_back();
-            if (chains.empty())
-                break;
-            d--;
-            continue;
-        }
-        if (v & GROUP_BIT) {
-            if (child(i) == NO_WORD) {
-                i = v & ~GROUP_BIT;  // its end mark
-                continue;
-            }
-            if (d + 1 > max_depth) {
-                too_deep++;
-                i = v & ~GROUP_BIT;
-                continue;
-            }
-            chains.push_back(Chain{{0, 0, 0}});
-            d++;
-            continue;
-        }
-        if (unsigned kind = store_.kind(v)) {
-            Chain &c = chains.back();
-            if (c.last[kind] == v + 1)
-                nodes_[i] = REMOVED;
-            else
-                c.last[kind] = v + 1;
-        }
+    throw Stop{1, "internal error: word no longer held in libtrovix/rtf/tree\n"};
+}
+
+// The reader is asked for nodes until position w exists.  A source that
+// ends leaves the tree closed (its end marks all written), so a position
+// past the end is a fault of the caller.
+void WordTree::fill(Word w) const
+{
+    while (w >= n_)
+        if (source_ == nullptr || !source_->read_more())
+            released_access();
+}
+
+// The chunk the next node goes into.
+WordTree::Chunk &WordTree::room()
+{
+    if ((n_ & MASK) == 0) {
+        chunks_.push_back(new Chunk);
+        held_ += sizeof(Chunk);
     }
-    return too_deep;
+    return *chunks_.back();
+}
+
+void WordTree::append(uint32_t v)
+{
+    room().node[n_ & MASK] = v;
+    n_++;
+}
+
+char *WordTree::copy(Chunk &c, const char *text, size_t len)
+{
+    size_t need = len + 1;
+    char *p;
+    if (need > block_size / 4) {
+        p = static_cast<char *>(malloc(need));
+        if (p == nullptr)
+            fatal("Out of memory");
+        c.blocks.push_back(p);
+    } else {
+        if (need > c.left) {
+            c.pos = static_cast<char *>(malloc(block_size));
+            if (c.pos == nullptr)
+                fatal("Out of memory");
+            c.blocks.push_back(c.pos);
+            c.left = block_size;
+            c.bytes += block_size;
+            held_ += block_size;
+        }
+        p = c.pos;
+        c.pos += need;
+        c.left -= need;
+        need = 0;
+    }
+    c.bytes += need;
+    held_ += need;
+    memcpy(p, text, len);
+    p[len] = 0;
+    return p;
+}
+
+void WordTree::add_text(const char *text, size_t len)
+{
+    alloc_.add(sizeof(uint32_t));
+    Chunk &c = room();
+    c.node[n_ & MASK] = static_cast<uint32_t>(c.texts.size());
+    n_++;
+    c.texts.push_back(Text{copy(c, text, len), len});
+    held_ += sizeof(Text);
+    texts_++;
+}
+
+Word WordTree::open_group()
+{
+    alloc_.add(sizeof(uint32_t));
+    append(OPEN);
+    return n_ - 1;
+}
+
+void WordTree::close_group(Word group)
+{
+    Word end = n_;
+    append(END_MARK);
+    if (!held(group)) {
+        far_ends_[group] = end;
+        return;
+    }
+    uint32_t &node = chunks_[(group >> BITS) - base_]->node[group & MASK];
+    if (end - group <= max_near) {
+        node = GROUP_BIT | static_cast<uint32_t>(end - group);
+    } else {
+        node = FAR;
+        far_ends_[group] = end;
+    }
+}
+
+bool WordTree::held(Word w) const
+{
+    Word k = (w >> BITS) - base_;
+    return w < n_ && (w >> BITS) >= base_ && k < chunks_.size() && chunks_[k] != nullptr;
+}
+
+// A group still open is read to its end.
+Word WordTree::end_of(Word group) const
+{
+    for (;;) {
+        uint32_t v = held(group) ? chunks_[(group >> BITS) - base_]->node[group & MASK] : FAR;
+        if (v != FAR && v != OPEN)
+            return group + (v & ~GROUP_BIT);
+        if (v == FAR) {
+            auto it = far_ends_.find(group);
+            if (it != far_ends_.end())
+                return it->second;
+        }
+        fill(n_);
+    }
+}
+
+bool WordTree::pinned(Word chunk_no) const
+{
+    for (const auto &p : pins_)
+        if ((p.first >> BITS) <= chunk_no && chunk_no <= (p.second >> BITS))
+            return true;
+    return false;
+}
+
+void WordTree::release_before(Word low)
+{
+    Word upto = low >> BITS;  // the chunk of `low` stays
+    for (Word k = 0; base_ + k < upto && k < chunks_.size(); k++)
+        if (chunks_[k] && !pinned(base_ + k)) {
+            keep_ends_around(*chunks_[k], (base_ + k) << BITS, low);
+            free_chunk(chunks_[k]);
+            chunks_[k] = nullptr;
+        }
+    while (!chunks_.empty() && chunks_.front() == nullptr && base_ < upto) {
+        chunks_.pop_front();
+        base_++;
+    }
+    // Ends of released groups that lie behind are looked for no more.
+    for (auto it = far_ends_.begin(); it != far_ends_.end();)
+        it = it->second < low ? far_ends_.erase(it) : std::next(it);
+}
+
+// The groups of a chunk about to go that enclose `low` (the walk is inside
+// them, and leaves them later): their ends are kept.
+void WordTree::keep_ends_around(const Chunk &c, Word first, Word low)
+{
+    for (size_t i = 0; i < PER_CHUNK && first + i < n_; i++) {
+        uint32_t v = c.node[i];
+        if (v != END_MARK && v != FAR && v != OPEN && (v & GROUP_BIT) &&
+            first + i + (v & ~GROUP_BIT) >= low)
+            far_ends_[first + i] = first + i + (v & ~GROUP_BIT);
+    }
 }
 
 }  // namespace trovix

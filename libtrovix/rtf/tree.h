@@ -1,43 +1,67 @@
-// The word tree: the whole RTF document in memory as chains of words and
-// groups.  A Word is a handle (0 is none).  The tree is one array in
-// document order: a text word holds the number of its text in the store; a
-// group holds the position of the end mark that closes its contents, so
-// following a chain needs nothing but the array.  A word is four bytes,
-// which matters for documents of hundreds of megabytes.
+// The word tree: the RTF document as chains of words and groups, read as
+// far as someone looks.  A Word is a handle (0 is none): the position of a
+// node in document order.  A text node holds its text; a group node holds
+// the distance to the end mark that closes its contents, so following a
+// chain needs nothing but the nodes.  Nodes are read from their source
+// (the reader) when first asked for, and the conversion releases those it
+// has passed, so a document of any size is converted in bounded memory.
+// Nodes are kept in chunks of a fixed number, each with its texts.
 #ifndef TROVIX_RTF_TREE_H
 #define TROVIX_RTF_TREE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/alloc.h"
-#include "store.h"
+
+#ifndef TROVIX_TREE_CHUNK_BITS
+#define TROVIX_TREE_CHUNK_BITS 14
+#endif
 
 namespace trovix {
 
-using Word = uint32_t;
+using Word = uint64_t;
 constexpr Word NO_WORD = 0;
+
+// Where the nodes come from: read_more() appends at least one node, or
+// returns false when the document has no more.
+class NodeSource {
+public:
+    virtual bool read_more() = 0;
+
+protected:
+    ~NodeSource() = default;
+};
 
 class WordTree {
 public:
-    WordTree(StringStore &store, Allocations &alloc);
+    explicit WordTree(Allocations &alloc);
     ~WordTree();
     WordTree(const WordTree &) = delete;
     WordTree &operator=(const WordTree &) = delete;
 
-    // Reading a word.  string() is nullptr for a group.
+    void set_source(NodeSource *s) { source_ = s; }
+
+    // Reading a word.  string() is nullptr for a group and an end mark.
+    // Reading never changes what the tree holds, only how much of it is
+    // in memory, so the readers are const.
     const char *string(Word w) const
     {
-        uint32_t v = nodes_[w];
-        return (v & GROUP_BIT) ? nullptr : store_.text(v);
+        const Chunk &c = chunk(w);
+        uint32_t v = c.node[w & MASK];
+        return v < GROUP_BIT ? c.texts[v].s : nullptr;
     }
     size_t length(Word w) const
     {
-        uint32_t v = nodes_[w];
-        return (v & GROUP_BIT) ? 0 : store_.length(v);
+        const Chunk &c = chunk(w);
+        uint32_t v = c.node[w & MASK];
+        return v < GROUP_BIT ? c.texts[v].len : 0;
     }
     // The binary data a \binN word of a picture carries: its bytes follow
     // the NUL that ends the word's name.  Empty for every other word.
@@ -50,144 +74,186 @@ public:
         size_t len = length(w);
         return len > name ? std::string_view(s + name + 1, len - name - 1) : std::string_view();
     }
+    // The word after w in its chain, or NO_WORD at the chain's end.
     Word next(Word w) const
     {
-        uint32_t v = nodes_[w];
-        uint32_t j = (v & GROUP_BIT) ? (v & ~GROUP_BIT) + 1 : w + 1;
-        return skip_removed(j);
+        Word j = is_group(w) ? end_of(w) + 1 : w + 1;
+        return is_end(j) ? NO_WORD : j;
     }
-    Word child(Word w) const { return (nodes_[w] & GROUP_BIT) ? skip_removed(w + 1) : NO_WORD; }
-    bool is_group(Word w) const { return w != NO_WORD && (nodes_[w] & GROUP_BIT) != 0; }
+    Word child(Word w) const { return is_group(w) && !is_end(w + 1) ? w + 1 : NO_WORD; }
+    bool is_group(Word w) const { return w != NO_WORD && (value(w) & GROUP_BIT) != 0; }
+    // Whether position j holds the end mark of a chain.
+    bool is_end(Word j) const { return value(j) == END_MARK; }
     // The end mark of a group: the words of the group, its nested groups'
     // included, are the handles between the group and its end (the others
-    // there, end marks and removed words, have no string).
-    Word end_of(Word group) const { return nodes_[group] & ~GROUP_BIT; }
-    uint32_t text_id(Word w) const { return nodes_[w]; }
-    const StringStore &store() const { return store_; }
+    // there, end marks, have no string).  Reads the group to its end.
+    Word end_of(Word group) const;
 
-    // Building (the reader): words are appended in document order; a group's
-    // contents follow its open until the matching close.  end() closes the
-    // top-level chain and returns its first word (NO_WORD for none).
-    void add_text(const char *text, size_t len) { add_id(store_.store(text, len)); }
-    // A run of several words, kept without looking for an equal one.
-    void add_run(const char *text, size_t len) { add_id(store_.add(text, len)); }
-    void add_id(uint32_t text_id)
-    {
-        alloc_.add(sizeof(uint32_t));
-        append(text_id);
-    }
-    Word open_group()
-    {
-        alloc_.add(sizeof(uint32_t));
-        append(GROUP_BIT);
-        return static_cast<Word>(n_ - 1);
-    }
-    void close_group(Word group)
-    {
-        nodes_[group] = GROUP_BIT | static_cast<uint32_t>(n_);
-        append(END_MARK);
-    }
-    Word end()
-    {
-        append(END_MARK);
-        return skip_removed(1);
-    }
+    // Building (the source): nodes are appended in document order; a
+    // group's contents follow its open until the matching close.
+    void add_text(const char *text, size_t len);
+    Word open_group();
+    void close_group(Word group);
+    // Closes the top-level chain; its first word is first().
+    void end() { append(END_MARK); }
+    Word first() const { return is_end(1) ? NO_WORD : 1; }
 
-    // Leaves out a font-size word (\fsN) or font word (\fN) that only
-    // repeats the last value of its kind in the same chain, for the chains
-    // from `first` (at `depth`) down to depth 1000.  One pass over the array
-    // in document order does every chain.  Returns how many chains were too
-    // deep (each left as it is, with everything below it).
-    int simplify(Word first, int depth);
+    // Releasing: the nodes before `low` are no longer looked at, but for
+    // the pinned ranges.  Returns the bytes held after.
+    void release_before(Word low);
+    void pin(Word from, Word to) { pins_.emplace_back(from, to); }
+    // Whether a release would free anything: the chunk of `low` is past
+    // the first one held.
+    bool worth_releasing(Word low) const { return (low >> BITS) > base_ + 1; }
 
-    // Words in the tree, groups and end marks included.
-    size_t size() const { return n_; }
+    // Nodes appended so far, end marks included; texts stored; bytes held.
+    Word size() const { return n_; }
+    size_t texts() const { return texts_; }
+    size_t bytes_held() const { return held_; }
+
+    static constexpr unsigned BITS = TROVIX_TREE_CHUNK_BITS;
 
 private:
+    static constexpr size_t PER_CHUNK = size_t(1) << BITS;
+    static constexpr Word MASK = PER_CHUNK - 1;
+    // A node below GROUP_BIT is a text: the number of its text in the chunk.
     static constexpr uint32_t GROUP_BIT = 0x80000000u;
+    static constexpr uint32_t OPEN = GROUP_BIT;            // a group not yet closed
+    static constexpr uint32_t FAR = 0xfffffffeu;           // its end is in far_ends_
     static constexpr uint32_t END_MARK = 0xffffffffu;
-    static constexpr uint32_t REMOVED = 0xfffffffeu;
 
-    Word skip_removed(uint32_t j) const
-    {
-        while (nodes_[j] == REMOVED)
-            j++;
-        return nodes_[j] == END_MARK ? NO_WORD : j;
-    }
-    void append(uint32_t v)
-    {
-        if (n_ == cap_)
-            grow();
-        nodes_[n_++] = v;
-    }
-    void grow();
+    struct Text {
+        const char *s;
+        size_t len;
+    };
+    struct Chunk {
+        uint32_t node[PER_CHUNK];
+        std::vector<Text> texts;
+        std::vector<char *> blocks;  // the bytes of the texts
+        char *pos = nullptr;
+        size_t left = 0;
+        size_t bytes = 0;
+    };
 
-    StringStore &store_;
+    const Chunk &chunk(Word w) const
+    {
+        if (w >= n_)
+            fill(w);
+        Word k = (w >> BITS) - base_;
+        if (k >= chunks_.size() || chunks_[k] == nullptr)
+            released_access();
+        return *chunks_[k];
+    }
+    uint32_t value(Word w) const { return chunk(w).node[w & MASK]; }
+    void fill(Word w) const;
+    [[noreturn]] static void released_access();
+    Chunk &room();
+    void append(uint32_t v);
+    char *copy(Chunk &c, const char *text, size_t len);
+    bool pinned(Word chunk_no) const;
+    void keep_ends_around(const Chunk &c, Word first, Word low);
+    bool held(Word w) const;
+    void free_chunk(Chunk *c);
+
     Allocations &alloc_;
-    // nodes_[0] is a permanent end mark, so that handle 0 never names a word.
-    uint32_t *nodes_ = nullptr;
-    size_t n_ = 0;
-    size_t cap_ = 0;
+    NodeSource *source_ = nullptr;
+    // chunks_[k] holds nodes from (base_ + k) << BITS; released ones are null.
+    std::deque<Chunk *> chunks_;
+    Word base_ = 0;
+    Word n_ = 0;
+    size_t texts_ = 0;
+    size_t held_ = 0;
+    std::vector<std::pair<Word, Word>> pins_;
+    // Ends of groups kept apart from their nodes: those too long for a
+    // node's 31 bits, and those of released groups around words still held
+    // (closed before or after the release).  Group to end.
+    std::unordered_map<Word, Word> far_ends_;
 };
 
 // The one walk over a tree, as a stream of events: a text word, a group
 // word (whose contents are walked only when enter() follows), and the end
 // of a chain.  The chain it starts with counts as depth 1 and ends with an
-// Exit too; then End.
+// Exit too; then End.  The walk looks no further ahead than it must: the
+// end of a group is looked for only when the walk passes over the group.
 class TreeWalk {
 public:
     enum Event { Text, Group, Exit, End };
 
-    TreeWalk(const WordTree &t, Word first) : t_(t), cur_(first) {}
+    TreeWalk(const WordTree &t, Word first) : t_(t), pos_(first), leaving_(first == NO_WORD) {}
 
     Event next()
     {
-        if (cur_ == NO_WORD) {
-            if (resume_.empty()) {
-                if (ended_)
-                    return End;
-                ended_ = true;
-                return Exit;
-            }
-            cur_ = resume_.back();
-            resume_.pop_back();
-            return Exit;
+        if (after_group_) {
+            pos_ = t_.end_of(word_) + 1;
+            after_group_ = false;
         }
-        word_ = cur_;
-        cur_ = t_.next(cur_);
-        value_ = t_.text_id(word_);
-        return (value_ & 0x80000000u) ? Group : Text;
+        if (leaving_ || t_.is_end(pos_))
+            return exit();
+        word_ = pos_;
+        if (t_.is_group(word_)) {
+            after_group_ = true;
+            return Group;
+        }
+        pos_ = word_ + 1;
+        return Text;
     }
     // After a Text event: the word's text and its length.
-    const char *text() const { return t_.store().text(value_); }
-    size_t length() const { return t_.store().length(value_); }
+    const char *text() const { return t_.string(word_); }
+    size_t length() const { return t_.length(word_); }
 
     // After a Group event: walk its contents next (an empty group gives its
     // Exit at once).
     void enter()
     {
-        resume_.push_back(cur_);
-        cur_ = t_.child(word_);
+        resume_.push_back(word_);
+        after_group_ = false;
+        pos_ = word_ + 1;
     }
     // Passes over the next word of the chain (a group whole).
     void skip_next()
     {
-        if (cur_ != NO_WORD)
-            cur_ = t_.next(cur_);
+        if (after_group_) {
+            pos_ = t_.end_of(word_) + 1;
+            after_group_ = false;
+        }
+        if (!leaving_ && !t_.is_end(pos_))
+            pos_ = t_.is_group(pos_) ? t_.end_of(pos_) + 1 : pos_ + 1;
     }
     // Passes over the rest of the chain: its Exit comes next.
-    void skip_rest() { cur_ = NO_WORD; }
+    void skip_rest()
+    {
+        after_group_ = false;
+        leaving_ = true;
+    }
 
     Word word() const { return word_; }
     // Depth of the chain the last event belongs to (1 for the first chain).
     int depth() const { return static_cast<int>(resume_.size()) + 1; }
 
 private:
+    Event exit()
+    {
+        if (resume_.empty()) {
+            if (ended_)
+                return End;
+            ended_ = true;
+            return Exit;
+        }
+        // The end mark of the group left; when the rest of its chain was
+        // passed over, found from the group.
+        Word group = resume_.back();
+        resume_.pop_back();
+        pos_ = (leaving_ ? t_.end_of(group) : pos_) + 1;
+        leaving_ = false;
+        return Exit;
+    }
+
     const WordTree &t_;
-    Word cur_;
+    Word pos_;  // the next node to look at
     Word word_ = NO_WORD;
-    uint32_t value_ = 0;
-    std::vector<Word> resume_;  // for each entered group, the word after it
+    bool after_group_ = false;  // pos_ is past the group word_, not yet found
+    bool leaving_;              // the rest of the chain is passed over
+    std::vector<Word> resume_;  // the groups entered
     bool ended_ = false;
 };
 

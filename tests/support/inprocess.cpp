@@ -101,10 +101,15 @@ std::optional<ApiRun> api_run_for(const std::vector<std::string> &args,
 
 namespace {
 
-std::unique_ptr<Doc> read_with(const trovix::Input &in)
+std::unique_ptr<Doc> read_with(const trovix::Input &in, bool simplify = false)
 {
     auto d = std::make_unique<Doc>();
-    trovix::Reader reader(in, d->tree, d->alloc);
+    trovix::Diag diag{[](void *u, trovix_diagnostic_kind, const char *t, size_t n) {
+                          static_cast<std::string *>(u)->append(t, n);
+                      },
+                      &d->warnings};
+    trovix::Reader reader(in, d->tree, d->alloc, &diag);
+    reader.simplify = simplify;
     d->root = reader.read();
     d->lineno = reader.lineno;
     return d;
@@ -119,6 +124,15 @@ std::unique_ptr<Doc> read_doc(const std::string &rtf)
     in.data = reinterpret_cast<const unsigned char *>(rtf.data());
     in.size = rtf.size();
     return read_with(in);
+}
+
+std::unique_ptr<Doc> read_simplified(const std::string &rtf)
+{
+    capture_test_input(rtf);
+    trovix::Input in;
+    in.data = reinterpret_cast<const unsigned char *>(rtf.data());
+    in.size = rtf.size();
+    return read_with(in, true);
 }
 
 std::unique_ptr<Doc> read_doc_stream(trovix_read_fn read, void *user)

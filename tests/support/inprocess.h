@@ -10,7 +10,6 @@
 
 #include "base/alloc.h"
 #include "rtf/reader.h"
-#include "rtf/store.h"
 #include "rtf/tree.h"
 #include "trovix/trovix.h"
 
@@ -54,12 +53,14 @@ std::optional<ApiRun> api_run_for(const std::vector<std::string> &args,
 // A document read into a tree with the reader alone.
 struct Doc {
     trovix::Allocations alloc;
-    trovix::StringStore store{alloc};
-    trovix::WordTree tree{store, alloc};
+    trovix::WordTree tree{alloc};
     trovix::Word root = trovix::NO_WORD;
     int lineno = 0;
+    std::string warnings;  // what the reader reported
 };
 std::unique_ptr<Doc> read_doc(const std::string &rtf);
+// Read as a conversion reads: repeated font and font-size words left out.
+std::unique_ptr<Doc> read_simplified(const std::string &rtf);
 // The same through a read callback.
 std::unique_ptr<Doc> read_doc_stream(trovix_read_fn read, void *user);
 

@@ -37,8 +37,7 @@ Input memory(const std::string &rtf)
 std::string stored(const std::string &rtf)
 {
     Allocations alloc;
-    StringStore store(alloc);
-    WordTree tree(store, alloc);
+    WordTree tree(alloc);
     Reader reader(memory(rtf), tree, alloc);
     Word root = reader.read();
     std::string s;

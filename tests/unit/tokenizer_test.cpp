@@ -86,8 +86,7 @@ std::string tokens_from_pipe(const std::string &rtf)
 struct CharReader {
     std::string in;
     Allocations alloc;
-    StringStore store{alloc};
-    WordTree tree{store, alloc};
+    WordTree tree{alloc};
     Input input;
     std::unique_ptr<Reader> reader;
     explicit CharReader(std::string bytes) : in(std::move(bytes))
@@ -506,13 +505,7 @@ TEST(Tokenizer, MillionNestedGroups)
         EXPECT_EQ(levels, depth);
         ASSERT_NE(w, NO_WORD);
         EXPECT_STREQ(t.string(w), "x");
-        std::string warnings;
-        Diag diag{[](void *u, trovix_diagnostic_kind, const char *text, size_t n) {
-                      static_cast<std::string *>(u)->append(text, n);
-                  },
-                  &warnings};
-        simplify_tree(d->tree, d->root, 1, diag);
-        EXPECT_EQ(warnings, "Warning: Max group depth reached\n");
+        EXPECT_EQ(read_simplified(rtf)->warnings, "Warning: Max group depth reached\n");
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

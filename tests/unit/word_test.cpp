@@ -1,8 +1,7 @@
-// The word tree: the dump format, the simplifying pass over repeated font
-// and font-size words, and the shared string store.
+// The word tree: the dump format, the repeated font and font-size words the
+// reader leaves out for a conversion, and the figure of texts stored.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -58,14 +57,6 @@ Dumped dump(const std::string &rtf)
     Dumped r;
     r.out = dump_of(*d, &r.err);
     return r;
-}
-
-// Simplifies the tree; what it reports.
-std::string simplify(Doc &d, int depth = 1)
-{
-    Collected warnings;
-    simplify_tree(d.tree, d.root, depth, warnings.diag);
-    return warnings.text;
 }
 
 const std::string empty_group_warning = "Warning: Word object has no string and no children\n";
@@ -172,8 +163,8 @@ TEST(OptimizeWord, RepeatedFontWordsGo)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        auto d = read_doc(c.rtf);
-        EXPECT_EQ(simplify(*d), "");
+        auto d = read_simplified(c.rtf);
+        EXPECT_EQ(d->warnings, "");
         EXPECT_EQ(show(*d), c.tree);
     }
 }
@@ -188,8 +179,8 @@ TEST(OptimizeWord, DepthLimit)
         rtf += "\\f1\\f1{";
     rtf += "\\f1\\f1";
     rtf += std::string(groups, '}');
-    auto d = read_doc(rtf);
-    EXPECT_EQ(simplify(*d), "Warning: Max group depth reached\n");
+    auto d = read_simplified(rtf);
+    EXPECT_EQ(d->warnings, "Warning: Max group depth reached\n");
     const WordTree &t = d->tree;
     Word chain = d->root;
     for (int depth = 1; depth <= groups + 1; depth++) {
@@ -209,148 +200,30 @@ TEST(OptimizeWord, DepthLimit)
         chain = t.child(group);
     }
 
-    // The depth given is that of the chain handed over.
-    d = read_doc("\\f1\\f1{\\f1\\f1}");
-    EXPECT_EQ(simplify(*d, 1000), "Warning: Max group depth reached\n");
-    EXPECT_EQ(show(*d), "[\\f1]{[\\f1][\\f1]}");
-    d = read_doc("\\f1\\f1{\\f1\\f1}");
-    EXPECT_EQ(simplify(*d, 1001), "Warning: Max group depth reached\n");
-    EXPECT_EQ(show(*d), "[\\f1][\\f1]{[\\f1][\\f1]}");
+    // An empty group that deep has nothing to report.
+    d = read_simplified(std::string(1000, '{') + std::string(1000, '}'));
+    EXPECT_EQ(d->warnings, "");
 }
 
 TEST(OptimizeWord, DumpAfterwardsLeavesRemovedWordsOut)
 {
-    auto d = read_doc("{\\f1 a\\f1 b}");
-    simplify(*d);
+    auto d = read_simplified("{\\f1 a\\f1 b}");
     EXPECT_EQ(dump_of(*d), "\n. \n. . \"\\f1\" \"a\" \"b\" \n. ");
 }
 
-TEST(HashStore, OneCopyPerText)
-{
-    Allocations alloc;
-    StringStore store(alloc);
-    EXPECT_EQ(store.size(), 0u);
-    struct {
-        const char *a;
-        const char *b;
-        bool same;
-    } pairs[] = {
-        {"abc", "abc", true},
-        {"abc", "ABC", false},
-        {"\\b", "b", false},
-        {"\\b", "\\b", true},
-        {"\\", "\\", true},
-        {"\\", "\\\\", false},
-        {"", "", true},
-        {"a", "ab", false},
-        {"\xe9", "\xe9", true},
-    };
-    auto put = [&](const std::string &s) { return store.text(store.store(s.data(), s.size())); };
-    for (auto &p : pairs) {
-        SCOPED_TRACE(std::string(p.a) + " / " + p.b);
-        std::string a = p.a, b = p.b;  // separate buffers: the store copies
-        const char *sa = put(a);
-        const char *sb = put(b);
-        EXPECT_STREQ(sa, p.a);
-        EXPECT_STREQ(sb, p.b);
-        EXPECT_NE(sa, a.c_str());
-        EXPECT_EQ(sa == sb, p.same);
-    }
-    // Distinct texts above: abc ABC \b b \ \\ "" a ab é.
-    EXPECT_EQ(store.size(), 10u);
-    EXPECT_EQ(put("abc"), put("abc"));
-    EXPECT_EQ(store.size(), 10u);
-}
-
-// Texts never move, however many are added after them, and a million
-// distinct texts go in at a steady cost.
-TEST(HashStore, ManyTextsStayPut)
-{
-    Allocations alloc;
-    StringStore store(alloc);
-    auto put = [&](const std::string &s) { return store.text(store.store(s.data(), s.size())); };
-    std::vector<const char *> first;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1000000; i++) {
-        const char *p = put("w" + std::to_string(i));
-        if (i < 100)
-            first.push_back(p);
-    }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(seconds, 5.0);
-    EXPECT_EQ(store.size(), 1000000u);
-    for (int i = 0; i < 100; i++) {
-        std::string s = "w" + std::to_string(i);
-        EXPECT_STREQ(first[static_cast<size_t>(i)], s.c_str());
-        EXPECT_EQ(put(s), first[static_cast<size_t>(i)]);
-    }
-    std::string big(300000, 'x');
-    const char *pb = put(big);
-    EXPECT_EQ(std::string(pb), big);
-    EXPECT_EQ(put(big), pb);
-    EXPECT_EQ(store.size(), 1000001u);
-}
-
-// Words with equal texts share the stored copy.
-TEST(HashStore, WordsShareTexts)
-{
-    auto d = read_doc("{\\b a\\b a}");
-    const WordTree &t = d->tree;
-    Word b1 = t.child(d->root);
-    Word a1 = t.next(b1);
-    Word b2 = t.next(a1);
-    Word a2 = t.next(b2);
-    ASSERT_NE(a2, NO_WORD);
-    EXPECT_STREQ(t.string(b1), "\\b");
-    EXPECT_STREQ(t.string(a1), "a");
-    EXPECT_EQ(t.string(b1), t.string(b2));
-    EXPECT_EQ(t.string(a1), t.string(a2));
-    EXPECT_EQ(d->store.size(), 2u);
-    EXPECT_EQ(t.string(d->root), nullptr);
-}
-
-// Runs are added without being looked for: each gets a number of its own,
-// is never what store() finds, and many of them among the stored texts do
-// not slow the table down.
-TEST(HashStore, AddedRunsStandApart)
-{
-    Allocations alloc;
-    StringStore store(alloc);
-    auto t0 = std::chrono::steady_clock::now();
-    std::vector<uint32_t> runs, words;
-    for (int i = 0; i < 300000; i++) {
-        std::string w = "w" + std::to_string(i % 1000);
-        runs.push_back(store.add(w.data(), w.size()));
-        words.push_back(store.store(w.data(), w.size()));
-    }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(seconds, 5.0);
-    EXPECT_EQ(store.size(), 300000u + 1000u);
-    for (int i = 0; i < 300000; i += 997) {
-        std::string w = "w" + std::to_string(i % 1000);
-        EXPECT_EQ(store.store(w.data(), w.size()), words[static_cast<size_t>(i % 1000)]);
-        EXPECT_NE(runs[static_cast<size_t>(i)], words[static_cast<size_t>(i)]);
-        EXPECT_STREQ(store.text(runs[static_cast<size_t>(i)]), w.c_str());
-    }
-}
-
-TEST(HashStore, ProgramReportsDistinctTexts)
+// The figure counts every text the reader kept: control words, runs of
+// text and, where they are read one by one, words and spaces.
+TEST(TextsStored, ProgramReportsThem)
 {
     struct {
         std::string rtf;
         const char *count;
     } cases[] = {
         {"{\\rtf1 a a}", "2"},  // \rtf1 and the run of text "a a"
-        // A long run of several words is kept on its own each time; a
-        // short one, or a single word, once.
         {"{\\rtf1 a run of several words\\par a run of several words}", "4"},
-        {"{\\rtf1 a b\\par a b}", "3"},
-        {"{\\rtf1 a\\par a}", "3"},
-        {"{\\rtf1 A\\par a}", "4"},
-        // The words of a title are read one by one: \title, a and the space.
-        {"{\\rtf1{\\info{\\title a a}}}", "5"},
+        {"{\\rtf1 a\\par a}", "4"},
+        // The words of a title are read one by one: \title, a, the space, a.
+        {"{\\rtf1{\\info{\\title a a}}}", "6"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.rtf);
