@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 Input::~Input()
 {
@@ -53,12 +54,23 @@ int Input::check(Report &report)
     return look_at_start(report);
 }
 
+// What the input has now, up to `size` bytes: a pipe's bytes are converted
+// as they come, not once a buffer is full.  Before waiting for them, the
+// output converted so far goes out (the library has handed it over).
 size_t Input::fill(char *buffer, size_t size)
 {
-    size_t n = fread(buffer, 1, size, f_);
-    if (n < size && ferror(f_) && read_error_ == 0)
-        read_error_ = errno ? errno : EIO;
-    return n;
+    if (!S_ISREG(st_.st_mode))
+        fflush(stdout);
+    for (;;) {
+        ssize_t n = ::read(fileno(f_), buffer, size);
+        if (n >= 0)
+            return static_cast<size_t>(n);
+        if (errno == EINTR)
+            continue;
+        if (read_error_ == 0)
+            read_error_ = errno ? errno : EIO;
+        return 0;
+    }
 }
 
 // Reads ahead to the first bytes after the white space the input begins

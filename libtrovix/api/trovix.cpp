@@ -232,7 +232,10 @@ int run(trovix_conversion *c, const trovix::Input &input)
     }
     conv->out.set_target(c->write, c->write_user);
     conv->picture_target = c->pictures;
-    trovix::Reader reader(input, conv->tree, conv->alloc, &conv->diag);
+    trovix::Input in = input;
+    if (in.read != nullptr)
+        in.out = &conv->out;
+    trovix::Reader reader(in, conv->tree, conv->alloc, &conv->diag);
     int status = TROVIX_OK;
     auto fatal = [&](const char *message) {
         c->message = message;

@@ -4,9 +4,9 @@
 // body and its footer after it, one of each: with \titlepg the first-page
 // variant (a first page without one has none), else the plain one, else the
 // right-page one.  They are the groups of the \rtf group itself before its
-// first \sect (copies in LibreOffice's page style table are not), looked
-// for in the first words read ahead of the conversion (writers put them at
-// the start of the section; a document is not read whole for them).  Every
+// first \par or \sect, where writers put them (copies in LibreOffice's page
+// style table are not), looked for in the first words read ahead of the
+// conversion: a document is not read whole for them.  Every
 // other header and footer, and all of them under a personality without the
 // tags, are left out.
 #include <cstring>
@@ -30,9 +30,10 @@ bool writes_footers(const Personality &p)
     return p.page_footer_begin || p.page_footer_end;
 }
 
-// How far the search reads ahead, in words of the document (some
-// megabytes of input).
-constexpr Word look_ahead = Word(1) << 18;
+// How far the search reads ahead: words of the \rtf group, and bytes of
+// text read.
+constexpr Word look_ahead = Word(1) << 16;
+constexpr size_t look_ahead_bytes = size_t(1) << 20;
 
 // The groups of one kind: plain, first page, right page.
 struct Variants {
@@ -69,10 +70,14 @@ void find_page_parts(Conversion &c, Word root)
         return;
     Variants headers, footers;
     bool title_page = false;
-    for (Word w = t.child(rtf); w != NO_WORD && w - rtf < look_ahead; w = t.next(w)) {
+    Word words = 0;
+    size_t until = t.text_bytes() + look_ahead_bytes;
+    for (Word w = t.child(rtf); w != NO_WORD && words++ < look_ahead; w = t.next(w)) {
+        if (t.is_group(w) && !t.read_to_end(w, until))
+            break;
         const char *s = t.string(w);
         if (s) {
-            if (!strcmp(s, "\\sect"))
+            if (!strcmp(s, "\\sect") || !strcmp(s, "\\par"))
                 break;
             if (!strncmp(s, "\\titlepg", 8) && (s[8] == 0 || s[8] == '-' || (s[8] >= '0' && s[8] <= '9')))
                 title_page = s[8] == 0 || parse_int(s + 8) != 0;

@@ -36,7 +36,7 @@ bool shows_something(const WordTree &t, Word group)
             continue;
         if (!strcmp(s, "\\shptxt"))
             return true;
-        if (!strcmp(s, "\\sn") && is(t, w + 1, "pib"))
+        if (!strcmp(s, "\\sn") && is(t, t.next(w), "pib"))
             return true;
     }
     return false;

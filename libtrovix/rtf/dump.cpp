@@ -8,7 +8,6 @@
 namespace trovix {
 
 namespace {
-constexpr int max_depth = 1000;
 
 void indent(Sink &out, int level)
 {

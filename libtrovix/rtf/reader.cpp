@@ -60,6 +60,8 @@ bool Reader::refill()
     if (own_buf_.empty())
         own_buf_.resize(read_size);
     read_buf_ = own_buf_.data();
+    if (in_.out != nullptr)
+        in_.out->flush();
     long got = in_.read(in_.user, reinterpret_cast<char *>(own_buf_.data()), read_size);
     if (got <= 0)
         return false;

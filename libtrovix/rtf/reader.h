@@ -20,6 +20,7 @@
 
 #include "base/alloc.h"
 #include "base/diag.h"
+#include "base/sink.h"
 #include "trovix/trovix.h"
 #include "tree.h"
 
@@ -31,6 +32,9 @@ struct Input {
     size_t size = 0;
     trovix_read_fn read = nullptr;
     void *user = nullptr;
+    // Output handed on before each read, so that what is converted reaches
+    // the caller while the input is still coming (a pipe, a socket).
+    Sink *out = nullptr;
 };
 
 // The reader is the tree's source: it reads as far as the tree is looked

@@ -7,7 +7,8 @@
 namespace trovix {
 
 namespace {
-constexpr size_t block_size = 1 << 16;
+// The texts of a chunk are copied into blocks of this size.
+constexpr size_t block_size = TROVIX_TREE_CHUNK_BYTES >= (1 << 20) ? 1 << 16 : 256;
 // A group's node holds the distance to its end in 31 bits, less the marks.
 constexpr Word max_near = 0x7ffffffdu;
 }  // namespace
@@ -38,6 +39,9 @@ void WordTree::free_chunk(Chunk *c)
 // conversion, reported as an internal error rather than read.
 void WordTree::released_access()
 {
+#ifdef TROVIX_TREE_TRAP_RELEASED
+    __builtin_trap();
+#endif
     throw Stop{1, "internal error: word no longer held in libtrovix/rtf/tree\n"};
 }
 
@@ -51,9 +55,16 @@ void WordTree::fill(Word w) const
             released_access();
 }
 
-// The chunk the next node goes into.
+// The chunk the next node goes into.  One whose texts have grown past the
+// limit ends here: the rest of its positions link to the next.
 WordTree::Chunk &WordTree::room()
 {
+    if ((n_ & MASK) != 0 && chunks_.back()->bytes > TROVIX_TREE_CHUNK_BYTES) {
+        Chunk &c = *chunks_.back();
+        for (Word j = n_; (j & MASK) != 0; j++)
+            c.node[j & MASK] = LINK;
+        n_ = (n_ | MASK) + 1;
+    }
     if ((n_ & MASK) == 0) {
         chunks_.push_back(new Chunk);
         held_ += sizeof(Chunk);
@@ -61,10 +72,10 @@ WordTree::Chunk &WordTree::room()
     return *chunks_.back();
 }
 
-void WordTree::append(uint32_t v)
+Word WordTree::append(uint32_t v)
 {
     room().node[n_ & MASK] = v;
-    n_++;
+    return n_++;
 }
 
 char *WordTree::copy(Chunk &c, const char *text, size_t len)
@@ -106,20 +117,19 @@ void WordTree::add_text(const char *text, size_t len)
     n_++;
     c.texts.push_back(Text{copy(c, text, len), len});
     held_ += sizeof(Text);
+    text_bytes_ += len;
     texts_++;
 }
 
 Word WordTree::open_group()
 {
     alloc_.add(sizeof(uint32_t));
-    append(OPEN);
-    return n_ - 1;
+    return append(OPEN);
 }
 
 void WordTree::close_group(Word group)
 {
-    Word end = n_;
-    append(END_MARK);
+    Word end = append(END_MARK);
     if (!held(group)) {
         far_ends_[group] = end;
         return;
@@ -151,6 +161,18 @@ Word WordTree::end_of(Word group) const
             if (it != far_ends_.end())
                 return it->second;
         }
+        fill(n_);
+    }
+}
+
+bool WordTree::read_to_end(Word group, size_t until) const
+{
+    for (;;) {
+        uint32_t v = held(group) ? chunks_[(group >> BITS) - base_]->node[group & MASK] : FAR;
+        if (v != OPEN)
+            return true;
+        if (text_bytes_ >= until)
+            return false;
         fill(n_);
     }
 }
@@ -187,7 +209,7 @@ void WordTree::keep_ends_around(const Chunk &c, Word first, Word low)
 {
     for (size_t i = 0; i < PER_CHUNK && first + i < n_; i++) {
         uint32_t v = c.node[i];
-        if (v != END_MARK && v != FAR && v != OPEN && (v & GROUP_BIT) &&
+        if (v < LINK && v != OPEN && (v & GROUP_BIT) &&
             first + i + (v & ~GROUP_BIT) >= low)
             far_ends_[first + i] = first + i + (v & ~GROUP_BIT);
     }

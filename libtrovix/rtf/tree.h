@@ -5,7 +5,9 @@
 // chain needs nothing but the nodes.  Nodes are read from their source
 // (the reader) when first asked for, and the conversion releases those it
 // has passed, so a document of any size is converted in bounded memory.
-// Nodes are kept in chunks of a fixed number, each with its texts.
+// Nodes are kept in chunks of a fixed number, each with its texts; a chunk
+// whose texts grow past a limit ends early, the rest of its positions
+// linking to the next chunk.
 #ifndef TROVIX_RTF_TREE_H
 #define TROVIX_RTF_TREE_H
 
@@ -21,7 +23,10 @@
 #include "base/alloc.h"
 
 #ifndef TROVIX_TREE_CHUNK_BITS
-#define TROVIX_TREE_CHUNK_BITS 14
+#define TROVIX_TREE_CHUNK_BITS 12
+#endif
+#ifndef TROVIX_TREE_CHUNK_BYTES
+#define TROVIX_TREE_CHUNK_BYTES (1 << 20)
 #endif
 
 namespace trovix {
@@ -77,17 +82,35 @@ public:
     // The word after w in its chain, or NO_WORD at the chain's end.
     Word next(Word w) const
     {
-        Word j = is_group(w) ? end_of(w) + 1 : w + 1;
+        Word j = settle(is_group(w) ? end_of(w) + 1 : w + 1);
         return is_end(j) ? NO_WORD : j;
     }
-    Word child(Word w) const { return is_group(w) && !is_end(w + 1) ? w + 1 : NO_WORD; }
-    bool is_group(Word w) const { return w != NO_WORD && (value(w) & GROUP_BIT) != 0; }
+    Word child(Word w) const
+    {
+        if (!is_group(w))
+            return NO_WORD;
+        Word j = settle(w + 1);
+        return is_end(j) ? NO_WORD : j;
+    }
+    bool is_group(Word w) const
+    {
+        if (w == NO_WORD)
+            return false;
+        uint32_t v = value(w);
+        return (v & GROUP_BIT) != 0 && v < LINK;
+    }
+    // The node at position j, or the first of the next chunk when j is in
+    // the linked rest of a chunk that ended early.
+    Word settle(Word j) const { return value(j) == LINK ? (j | MASK) + 1 : j; }
     // Whether position j holds the end mark of a chain.
     bool is_end(Word j) const { return value(j) == END_MARK; }
     // The end mark of a group: the words of the group, its nested groups'
     // included, are the handles between the group and its end (the others
     // there, end marks, have no string).  Reads the group to its end.
     Word end_of(Word group) const;
+    // Reads on until the group is closed, unless text_bytes() reaches
+    // `until` first: whether it is closed.
+    bool read_to_end(Word group, size_t until) const;
 
     // Building (the source): nodes are appended in document order; a
     // group's contents follow its open until the matching close.
@@ -110,6 +133,8 @@ public:
     Word size() const { return n_; }
     size_t texts() const { return texts_; }
     size_t bytes_held() const { return held_; }
+    // The bytes of all texts appended so far.
+    size_t text_bytes() const { return text_bytes_; }
 
     static constexpr unsigned BITS = TROVIX_TREE_CHUNK_BITS;
 
@@ -119,6 +144,7 @@ private:
     // A node below GROUP_BIT is a text: the number of its text in the chunk.
     static constexpr uint32_t GROUP_BIT = 0x80000000u;
     static constexpr uint32_t OPEN = GROUP_BIT;            // a group not yet closed
+    static constexpr uint32_t LINK = 0xfffffffdu;          // see settle()
     static constexpr uint32_t FAR = 0xfffffffeu;           // its end is in far_ends_
     static constexpr uint32_t END_MARK = 0xffffffffu;
 
@@ -148,7 +174,7 @@ private:
     void fill(Word w) const;
     [[noreturn]] static void released_access();
     Chunk &room();
-    void append(uint32_t v);
+    Word append(uint32_t v);
     char *copy(Chunk &c, const char *text, size_t len);
     bool pinned(Word chunk_no) const;
     void keep_ends_around(const Chunk &c, Word first, Word low);
@@ -163,6 +189,7 @@ private:
     Word n_ = 0;
     size_t texts_ = 0;
     size_t held_ = 0;
+    size_t text_bytes_ = 0;
     std::vector<std::pair<Word, Word>> pins_;
     // Ends of groups kept apart from their nodes: those too long for a
     // node's 31 bits, and those of released groups around words still held
@@ -187,6 +214,8 @@ public:
             pos_ = t_.end_of(word_) + 1;
             after_group_ = false;
         }
+        if (!leaving_)
+            pos_ = t_.settle(pos_);
         if (leaving_ || t_.is_end(pos_))
             return exit();
         word_ = pos_;
@@ -216,7 +245,10 @@ public:
             pos_ = t_.end_of(word_) + 1;
             after_group_ = false;
         }
-        if (!leaving_ && !t_.is_end(pos_))
+        if (leaving_)
+            return;
+        pos_ = t_.settle(pos_);
+        if (!t_.is_end(pos_))
             pos_ = t_.is_group(pos_) ? t_.end_of(pos_) + 1 : pos_ + 1;
     }
     // Passes over the rest of the chain: its Exit comes next.

@@ -2,6 +2,8 @@
 // reader leaves out for a conversion, and the figure of texts stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -232,5 +234,75 @@ TEST(TextsStored, ProgramReportsThem)
         EXPECT_NE(r.err.find("Done.\n" + std::string(c.count) + " words were hashed.\n"),
                   std::string::npos)
             << r.err;
+    }
+}
+
+// The tree is read as far as it is looked at, and lets go of what the walk
+// has passed.  A walk that passes over the rest of a group whose beginning
+// is released still finds what follows the group; a pinned range stays;
+// a look at a released word is an internal error, never a read.
+TEST(WordTreeRelease, WalkAcrossReleasedChunks)
+{
+    const size_t words = 5 * (size_t(1) << WordTree::BITS);
+    std::string rtf = "{\\rtf1{\\keep kept}";
+    for (size_t i = 0; i < 2 * (size_t(1) << WordTree::BITS); i++)
+        rtf += "\\i ";
+    rtf += "{\\outer{\\inner";
+    for (size_t i = 0; i < words; i++)
+        rtf += "\\b" + std::to_string(i % 7) + " ";
+    rtf += "\\stop " + std::string(40000, 'x') + "}rest}after}";
+    Allocations alloc;
+    WordTree tree(alloc);
+    Input in;
+    in.data = reinterpret_cast<const unsigned char *>(rtf.data());
+    in.size = rtf.size();
+    Reader reader(in, tree, alloc);
+    Word root = reader.start();
+    EXPECT_LT(tree.size(), 16u) << "read no further than the first word";
+
+    TreeWalk walk(tree, root);
+    ASSERT_EQ(walk.next(), TreeWalk::Group);
+    walk.enter();
+    ASSERT_EQ(walk.next(), TreeWalk::Text);  // \rtf1
+    ASSERT_EQ(walk.next(), TreeWalk::Group);  // {\keep kept}
+    Word keep = tree.child(walk.word());
+    tree.pin(keep, tree.end_of(walk.word()));
+    TreeWalk::Event e;
+    while ((e = walk.next()) == TreeWalk::Text)  // the \i words
+        ;
+    ASSERT_EQ(e, TreeWalk::Group);  // {\outer
+    walk.enter();
+    ASSERT_EQ(walk.next(), TreeWalk::Text);
+    ASSERT_EQ(walk.next(), TreeWalk::Group);  // {\inner, read to its end now
+    tree.end_of(walk.word());                  // (\outer closes after the release)
+    walk.enter();
+    Word passed = NO_WORD;  // a word in the middle, long passed at the end
+    size_t held_most = 0;
+    for (size_t i = 0;; i++) {
+        ASSERT_EQ(walk.next(), TreeWalk::Text);
+        if (i == words / 2)
+            passed = walk.word();
+        if (!strcmp(walk.text(), "\\stop"))
+            break;
+        tree.release_before(walk.word());
+        held_most = std::max(held_most, tree.bytes_held());
+    }
+    EXPECT_LT(held_most, size_t(1) << 20);
+    walk.skip_rest();
+    EXPECT_EQ(walk.next(), TreeWalk::Exit);  // out of \inner, whose start is gone
+    ASSERT_EQ(walk.next(), TreeWalk::Text);
+    EXPECT_STREQ(walk.text(), "rest");
+    EXPECT_EQ(walk.next(), TreeWalk::Exit);
+    ASSERT_EQ(walk.next(), TreeWalk::Text);
+    EXPECT_STREQ(walk.text(), "after");
+
+    EXPECT_STREQ(tree.string(keep), "\\keep");
+    EXPECT_STREQ(tree.string(tree.next(keep)), "kept");
+    try {
+        tree.string(passed);
+        ADD_FAILURE() << "a released word was read";
+    } catch (const Stop &e) {
+        EXPECT_EQ(e.status, 1);
+        EXPECT_EQ(e.text, "internal error: word no longer held in libtrovix/rtf/tree\n");
     }
 }

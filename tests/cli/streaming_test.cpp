@@ -1,0 +1,257 @@
+// Conversion while reading: the output of a document arrives while the
+// document is still coming, memory does not grow with its size, and the
+// time grows in proportion to it.  The documents are written straight into
+// the program's standard input (nothing on disk), in the shape Word writes:
+// a font, colour and style table, then paragraphs of runs with their
+// \rtlch\fcs1 \af0 \ltrch\fcs0 and \insrsid words, bold and italic groups,
+// a hyperlink field now and then.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "run.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool instrumented = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool instrumented = true;
+#else
+constexpr bool instrumented = false;
+#endif
+#else
+constexpr bool instrumented = false;
+#endif
+#if defined(__OPTIMIZE__)
+constexpr bool optimized = true;
+#else
+constexpr bool optimized = false;
+#endif
+
+using Clock = std::chrono::steady_clock;
+
+const std::string head =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033"
+    "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}"
+    "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;}"
+    "{\\stylesheet{\\ql \\f0\\fs24\\snext0 Normal;}{\\s1\\ql\\b\\f1\\fs32\\sbasedon0\\snext0 heading 1;}}"
+    "\\paperw12240\\paperh15840\\margl1800\\margr1800\\sectd\n";
+
+// Paragraph i: the same shape every time, its number in it.
+std::string paragraph(unsigned long i)
+{
+    std::string n = std::to_string(i % 1000);
+    std::string p = "\\pard\\plain \\ltrpar\\s0\\ql\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4458"
+                    " Paragraph " + n + " of the stream, with {\\b\\insrsid4458 bold} and"
+                    " {\\i\\cf2\\insrsid4458 red italic} words";
+    if (i % 10 == 0)
+        p += " and {\\field{\\*\\fldinst{ HYPERLINK \"https://example.com/" + n +
+             "\" }}{\\fldrslt{\\ul\\cf2 a link}}}";
+    return p + ".\\par\n";
+}
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // its standard input, written here
+    int out = -1;  // its standard output, read here
+};
+
+Child spawn(const std::vector<std::string> &args)
+{
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        abort();
+    Child c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(in[1]);
+        close(out[0]);
+        std::vector<char *> argv{const_cast<char *>(TROVIX_BINARY)};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TROVIX_BINARY, argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    c.in = in[1];
+    c.out = out[0];
+    return c;
+}
+
+bool write_all(int fd, const std::string &s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct Ended {
+    int status;
+    long max_rss_kb;
+    double cpu_seconds;
+};
+
+Ended wait_for(const Child &c)
+{
+    int status = 0;
+    struct rusage ru {};
+    wait4(c.pid, &status, 0, &ru);
+    Ended e;
+    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    e.max_rss_kb = ru.ru_maxrss;
+    e.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                    static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return e;
+}
+
+// What a conversion of `paragraphs` paragraphs wrote: its size, its end,
+// and what it cost.
+struct Streamed {
+    unsigned long long size = 0;
+    std::string tail;
+    Ended ended{};
+};
+
+Streamed stream(const std::vector<std::string> &args, unsigned long paragraphs)
+{
+    signal(SIGPIPE, SIG_IGN);
+    Child c = spawn(args);
+    std::thread writer([&] {
+        std::string block;
+        bool ok = write_all(c.in, head);
+        for (unsigned long i = 0; ok && i < paragraphs; i++) {
+            block += paragraph(i);
+            if (block.size() >= (1 << 16) || i + 1 == paragraphs) {
+                ok = write_all(c.in, block);
+                block.clear();
+            }
+        }
+        if (ok)
+            write_all(c.in, "}");
+        close(c.in);
+    });
+    Streamed s;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = read(c.out, buf.data(), buf.size());
+        if (n <= 0)
+            break;
+        s.size += static_cast<unsigned long long>(n);
+        s.tail.append(buf.data(), static_cast<size_t>(n));
+        if (s.tail.size() > 4096)
+            s.tail.erase(0, s.tail.size() - 4096);
+    }
+    writer.join();
+    close(c.out);
+    s.ended = wait_for(c);
+    return s;
+}
+
+// The paragraphs of a document of about `bytes` bytes.
+unsigned long paragraphs_for(unsigned long long bytes)
+{
+    unsigned long long per = 0;
+    for (unsigned long i = 0; i < 1000; i++)
+        per += paragraph(i).size();
+    return static_cast<unsigned long>(bytes * 1000 / per);
+}
+
+const std::vector<std::string> html = {"-P", TROVIX_SOURCE_DIR "/share/", "--html"};
+
+// A gigabyte converts in a few megabytes: 16 MB over what a one-line
+// document takes (the program and its personality), and its output is what
+// the document's paragraphs make, byte for byte.  1 GB takes at most 11
+// times as long as 100 MB.
+TEST(Streaming, GigabyteInBoundedMemory)
+{
+    if (instrumented || !optimized)
+        GTEST_SKIP() << "timed and measured in an optimised build only";
+    Streamed one = stream(html, 1000), two = stream(html, 2000);
+    ASSERT_EQ(one.ended.status, 0);
+    ASSERT_GT(two.size, one.size);
+    unsigned long long per_thousand = two.size - one.size;
+
+    unsigned long small_n = paragraphs_for(100ull << 20);
+    unsigned long big_n = paragraphs_for(1ull << 30);
+    small_n -= small_n % 1000;
+    big_n -= big_n % 1000;
+    Streamed small = stream(html, small_n);
+    Streamed big = stream(html, big_n);
+    printf("  100 MB: %.2f s CPU, peak %ld KB; 1 GB: %.2f s CPU, peak %ld KB; start-up peak %ld KB\n",
+           small.ended.cpu_seconds, small.ended.max_rss_kb, big.ended.cpu_seconds,
+           big.ended.max_rss_kb, one.ended.max_rss_kb);
+    ASSERT_EQ(big.ended.status, 0);
+    EXPECT_EQ(small.size, one.size + (small_n / 1000 - 1) * per_thousand);
+    EXPECT_EQ(big.size, one.size + (big_n / 1000 - 1) * per_thousand);
+    EXPECT_EQ(big.tail, one.tail);
+    EXPECT_LE(big.ended.max_rss_kb, one.ended.max_rss_kb + 16 * 1024);
+    EXPECT_LE(big.ended.cpu_seconds, 11 * small.ended.cpu_seconds + 0.5);
+}
+
+// A document that never ends: its output arrives while it is still being
+// written (a generator writes a paragraph a millisecond for five seconds).
+TEST(Streaming, OutputBeforeTheInputEnds)
+{
+    signal(SIGPIPE, SIG_IGN);
+    for (const char *personality : {"--html", "--text", "--md"}) {
+        SCOPED_TRACE(personality);
+        Child c = spawn({"-P", TROVIX_SOURCE_DIR "/share/", personality});
+        std::atomic<bool> stop{false};
+        auto start = Clock::now();
+        std::thread writer([&] {
+            bool ok = write_all(c.in, head);
+            for (unsigned long i = 0; ok && !stop && Clock::now() - start < std::chrono::seconds(5);
+                 i++) {
+                ok = write_all(c.in, paragraph(i));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            close(c.in);
+        });
+        std::string out;
+        double first = -1;
+        char buf[4096];
+        for (;;) {
+            ssize_t n = read(c.out, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, static_cast<size_t>(n));
+            if (first < 0 && out.find("Paragraph 0 of the stream") != std::string::npos) {
+                first = std::chrono::duration<double>(Clock::now() - start).count();
+                stop = true;
+            }
+        }
+        writer.join();
+        close(c.out);
+        Ended e = wait_for(c);
+        EXPECT_EQ(e.status, 0);
+        ASSERT_GE(first, 0) << out.substr(0, 300);
+        printf("  %s: the first paragraph after %.3f s\n", personality, first);
+        EXPECT_LT(first, 3.0);
+    }
+}
+
+}  // namespace
