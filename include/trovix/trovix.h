@@ -214,7 +214,7 @@ TROVIX_API unsigned long trovix_conversion_unclosed_groups(const trovix_conversi
 TROVIX_API unsigned long trovix_conversion_pictures_failed(const trovix_conversion *c);
 
 /* Figures of a finished conversion, as the command's statistics give them:
- * the distinct texts the reader stored, and the bytes counted by the
+ * the texts the reader stored (control words, runs of text), and the bytes counted by the
  * conversion's allocators (the personality's loading included). */
 TROVIX_API unsigned long trovix_conversion_texts_stored(const trovix_conversion *c);
 TROVIX_API unsigned long trovix_conversion_bytes_allocated(const trovix_conversion *c);

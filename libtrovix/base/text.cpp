@@ -30,9 +30,12 @@ int parse_int(const char *s)
         negative = *s++ == '-';
     unsigned long long v = 0;
     const unsigned long long limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+    // Below a tenth of the smaller limit no digit can overflow; only then
+    // is it checked (a division per digit costs as much as the rest).
+    constexpr unsigned long long safe = 9223372036854775807ull / 10;
     for (; *s >= '0' && *s <= '9'; s++) {
         unsigned d = static_cast<unsigned>(*s - '0');
-        if (v > (limit - d) / 10) {
+        if (v >= safe && v > (limit - d) / 10) {
             v = limit;
             break;
         }

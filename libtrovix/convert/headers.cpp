@@ -3,8 +3,8 @@
 // page_header or page_footer tags gets the first page's header before the
 // body and its footer after it, one of each: with \titlepg the first-page
 // variant (a first page without one has none), else the plain one, else the
-// right-page one.  They are the groups of the \rtf group itself before its
-// first \par or \sect, where writers put them (copies in LibreOffice's page
+// right-page one.  They are the groups of the \rtf group itself before the
+// body's first \pard, \par or \sect there, where writers put them (copies in LibreOffice's page
 // style table are not), looked for in the first words read ahead of the
 // conversion: a document is not read whole for them.  Every
 // other header and footer, and all of them under a personality without the
@@ -77,7 +77,7 @@ void find_page_parts(Conversion &c, Word root)
             break;
         const char *s = t.string(w);
         if (s) {
-            if (!strcmp(s, "\\sect") || !strcmp(s, "\\par"))
+            if (!strcmp(s, "\\sect") || !strcmp(s, "\\par") || !strcmp(s, "\\pard"))
                 break;
             if (!strncmp(s, "\\titlepg", 8) && (s[8] == 0 || s[8] == '-' || (s[8] >= '0' && s[8] <= '9')))
                 title_page = s[8] == 0 || parse_int(s + 8) != 0;

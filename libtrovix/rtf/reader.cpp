@@ -501,6 +501,24 @@ bool Reader::keeps_words() const
     return false;
 }
 
+// \'hh with both digits in the buffer and nothing pushed back: the word
+// goes to the tree straight from the buffer.  Returns false when the
+// general path must read it.
+bool Reader::read_hex_escape_fast()
+{
+    if (ungot_[0] >= 0 || read_buf_end_ - read_buf_index_ < 2)
+        return false;
+    unsigned char a = read_buf_[read_buf_index_], b = read_buf_[read_buf_index_ + 1];
+    if (run_classes.c[a] != RUN_PLAIN || run_classes.c[b] != RUN_PLAIN)
+        return false;  // a line end, tab, NUL, space, brace or backslash
+    const char word[4] = {'\\', '\'', static_cast<char>(a), static_cast<char>(b)};
+    last_returned_ch_ = b;
+    read_buf_index_ += 2;
+    alloc_.add(10);
+    add_word(word, 4);
+    return true;
+}
+
 Word Reader::read()
 {
     while (read_more()) {
@@ -513,21 +531,26 @@ Word Reader::start()
     return tree_.first();
 }
 
-// One piece of the input: a word, a brace, or the end of the document, where
-// the groups still open are closed and the top-level chain ends.  Returns
-// false once the end is past.
+// The next pieces of the input: words, braces, or the end of the document,
+// where the groups still open are closed and the top-level chain ends.
+// Some tokens are read at once, as long as the bytes already read hold
+// them (a pipe is not waited on for more than the conversion needs).
+// Returns false once the end is past.
 bool Reader::read_more()
 {
     if (!started_) {
         keep_words_ = keep_all_words;
         started_ = true;
     }
-    for (;;) {
-        if (ended_)
-            return false;
-        if (read_token())
-            return true;
+    constexpr int batch = 64;
+    constexpr size_t enough = 4096;  // bytes in hand for another token
+    bool appended = false;
+    for (int k = 0; !ended_; k++) {
+        appended |= read_token();
+        if (appended && (k + 1 >= batch || ungot_[0] >= 0 || read_buf_end_ - read_buf_index_ < enough))
+            break;
     }
+    return appended;
 }
 
 void Reader::end_document()
@@ -617,6 +640,8 @@ bool Reader::read_token()
         if (c == '\\' || c == '{' || c == '}' || c == '_' || c == '~' || c == '-') {
             store(c);
         } else if (c == '\'') {
+            if (read_hex_escape_fast())
+                return true;
             store(c);
             for (int i = 0; i < 2; i++) {
                 int h = next_char();

@@ -102,6 +102,7 @@ private:
     void read_run(int first);
     bool keeps_words() const;
     void read_control_word(int c);
+    bool read_hex_escape_fast();
 
     Input in_;
     WordTree &tree_;

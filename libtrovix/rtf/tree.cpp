@@ -31,7 +31,7 @@ void WordTree::free_chunk(Chunk *c)
         return;
     for (char *b : c->blocks)
         free(b);
-    held_ -= sizeof(Chunk) + c->bytes + c->texts.size() * sizeof(Text);
+    held_ -= sizeof(Chunk) + c->bytes;
     delete c;
 }
 
@@ -48,6 +48,18 @@ void WordTree::released_access()
 // The reader is asked for nodes until position w exists.  A source that
 // ends leaves the tree closed (its end marks all written), so a position
 // past the end is a fault of the caller.
+const WordTree::Chunk &WordTree::find_chunk(Word w) const
+{
+    if (w >= n_)
+        fill(w);
+    Word k = (w >> BITS) - base_;
+    if ((w >> BITS) < base_ || k >= chunks_.size() || chunks_[k] == nullptr)
+        released_access();
+    last_no_ = w >> BITS;
+    last_ = chunks_[k];
+    return *last_;
+}
+
 void WordTree::fill(Word w) const
 {
     while (w >= n_)
@@ -78,7 +90,8 @@ Word WordTree::append(uint32_t v)
     return n_++;
 }
 
-char *WordTree::copy(Chunk &c, const char *text, size_t len)
+// Room for a text of `need` bytes that the chunk's block has not.
+char *WordTree::copy_slow(Chunk &c, const char *text, size_t len)
 {
     size_t need = len + 1;
     char *p;
@@ -112,11 +125,22 @@ char *WordTree::copy(Chunk &c, const char *text, size_t len)
 void WordTree::add_text(const char *text, size_t len)
 {
     alloc_.add(sizeof(uint32_t));
-    Chunk &c = room();
-    c.node[n_ & MASK] = static_cast<uint32_t>(c.texts.size());
+    Chunk &c = (n_ & MASK) != 0 && last_has_room() ? *chunks_.back() : room();
+    char *p;
+    if (len < c.left && len < 16) {
+        // Most words are short: copied here, with their NUL.
+        p = c.pos;
+        for (size_t i = 0; i < len; i++)
+            p[i] = text[i];
+        p[len] = 0;
+        c.pos += len + 1;
+        c.left -= len + 1;
+    } else {
+        p = copy_slow(c, text, len);
+    }
+    c.node[n_ & MASK] = c.count;
+    c.texts[c.count++] = Text{p, len};
     n_++;
-    c.texts.push_back(Text{copy(c, text, len), len});
-    held_ += sizeof(Text);
     text_bytes_ += len;
     texts_++;
 }
@@ -191,6 +215,10 @@ void WordTree::release_before(Word low)
     for (Word k = 0; base_ + k < upto && k < chunks_.size(); k++)
         if (chunks_[k] && !pinned(base_ + k)) {
             keep_ends_around(*chunks_[k], (base_ + k) << BITS, low);
+            if (last_ == chunks_[k]) {
+                last_ = nullptr;
+                last_no_ = ~Word(0);
+            }
             free_chunk(chunks_[k]);
             chunks_[k] = nullptr;
         }
@@ -209,7 +237,7 @@ void WordTree::keep_ends_around(const Chunk &c, Word first, Word low)
 {
     for (size_t i = 0; i < PER_CHUNK && first + i < n_; i++) {
         uint32_t v = c.node[i];
-        if (v < LINK && v != OPEN && (v & GROUP_BIT) &&
+        if (group_value(v) && v != OPEN && v != FAR &&
             first + i + (v & ~GROUP_BIT) >= low)
             far_ends_[first + i] = first + i + (v & ~GROUP_BIT);
     }

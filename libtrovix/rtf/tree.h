@@ -60,13 +60,13 @@ public:
     {
         const Chunk &c = chunk(w);
         uint32_t v = c.node[w & MASK];
-        return v < GROUP_BIT ? c.texts[v].s : nullptr;
+        return v < LINK ? c.texts[v].s : nullptr;
     }
     size_t length(Word w) const
     {
         const Chunk &c = chunk(w);
         uint32_t v = c.node[w & MASK];
-        return v < GROUP_BIT ? c.texts[v].len : 0;
+        return v < LINK ? c.texts[v].len : 0;
     }
     // The binary data a \binN word of a picture carries: its bytes follow
     // the NUL that ends the word's name.  Empty for every other word.
@@ -96,8 +96,7 @@ public:
     {
         if (w == NO_WORD)
             return false;
-        uint32_t v = value(w);
-        return (v & GROUP_BIT) != 0 && v < LINK;
+        return group_value(value(w));
     }
     // The node at position j, or the first of the next chunk when j is in
     // the linked rest of a chunk that ended early.
@@ -141,12 +140,15 @@ public:
 private:
     static constexpr size_t PER_CHUNK = size_t(1) << BITS;
     static constexpr Word MASK = PER_CHUNK - 1;
-    // A node below GROUP_BIT is a text: the number of its text in the chunk.
-    static constexpr uint32_t GROUP_BIT = 0x80000000u;
-    static constexpr uint32_t OPEN = GROUP_BIT;            // a group not yet closed
-    static constexpr uint32_t LINK = 0xfffffffdu;          // see settle()
-    static constexpr uint32_t FAR = 0xfffffffeu;           // its end is in far_ends_
+    // A node below LINK is a text: the number of its text in the chunk.
+    static constexpr uint32_t LINK = 0x7fffffffu;      // see settle()
+    static constexpr uint32_t GROUP_BIT = 0x80000000u;  // with the distance to its end
+    static constexpr uint32_t OPEN = GROUP_BIT;         // a group not yet closed
+    static constexpr uint32_t FAR = 0xfffffffeu;        // its end is in far_ends_
     static constexpr uint32_t END_MARK = 0xffffffffu;
+    static bool group_value(uint32_t v) { return (v & GROUP_BIT) != 0 && v != END_MARK; }
+
+    friend class TreeWalk;
 
     struct Text {
         const char *s;
@@ -154,28 +156,33 @@ private:
     };
     struct Chunk {
         uint32_t node[PER_CHUNK];
-        std::vector<Text> texts;
+        Text texts[PER_CHUNK];
+        uint32_t count = 0;  // of texts
         std::vector<char *> blocks;  // the bytes of the texts
         char *pos = nullptr;
         size_t left = 0;
         size_t bytes = 0;
     };
 
-    const Chunk &chunk(Word w) const
+    // The chunk of a word, read first if need be.  Words are looked at
+    // mostly in order: the last chunk found is kept at hand.
+    __attribute__((always_inline)) const Chunk &chunk(Word w) const
     {
-        if (w >= n_)
-            fill(w);
-        Word k = (w >> BITS) - base_;
-        if (k >= chunks_.size() || chunks_[k] == nullptr)
-            released_access();
-        return *chunks_[k];
+        if ((w >> BITS) == last_no_ && w < n_)
+            return *last_;
+        return find_chunk(w);
     }
-    uint32_t value(Word w) const { return chunk(w).node[w & MASK]; }
+    __attribute__((always_inline)) uint32_t value(Word w) const
+    {
+        return chunk(w).node[w & MASK];
+    }
+    const Chunk &find_chunk(Word w) const;
     void fill(Word w) const;
     [[noreturn]] static void released_access();
     Chunk &room();
     Word append(uint32_t v);
-    char *copy(Chunk &c, const char *text, size_t len);
+    char *copy_slow(Chunk &c, const char *text, size_t len);
+    bool last_has_room() const { return chunks_.back()->bytes <= TROVIX_TREE_CHUNK_BYTES; }
     bool pinned(Word chunk_no) const;
     void keep_ends_around(const Chunk &c, Word first, Word low);
     bool held(Word w) const;
@@ -186,6 +193,8 @@ private:
     // chunks_[k] holds nodes from (base_ + k) << BITS; released ones are null.
     std::deque<Chunk *> chunks_;
     Word base_ = 0;
+    mutable Word last_no_ = ~Word(0);
+    mutable const Chunk *last_ = nullptr;
     Word n_ = 0;
     size_t texts_ = 0;
     size_t held_ = 0;
@@ -214,12 +223,17 @@ public:
             pos_ = t_.end_of(word_) + 1;
             after_group_ = false;
         }
-        if (!leaving_)
-            pos_ = t_.settle(pos_);
-        if (leaving_ || t_.is_end(pos_))
+        if (leaving_)
+            return exit();
+        uint32_t v = t_.value(pos_);
+        if (v == WordTree::LINK) {
+            pos_ = (pos_ | WordTree::MASK) + 1;
+            v = t_.value(pos_);
+        }
+        if (v == WordTree::END_MARK)
             return exit();
         word_ = pos_;
-        if (t_.is_group(word_)) {
+        if (v & WordTree::GROUP_BIT) {
             after_group_ = true;
             return Group;
         }

@@ -243,7 +243,7 @@ TEST(TextsStored, ProgramReportsThem)
 // a look at a released word is an internal error, never a read.
 TEST(WordTreeRelease, WalkAcrossReleasedChunks)
 {
-    const size_t words = 5 * (size_t(1) << WordTree::BITS);
+    const size_t words = 40 * (size_t(1) << WordTree::BITS);
     std::string rtf = "{\\rtf1{\\keep kept}";
     for (size_t i = 0; i < 2 * (size_t(1) << WordTree::BITS); i++)
         rtf += "\\i ";
@@ -287,7 +287,9 @@ TEST(WordTreeRelease, WalkAcrossReleasedChunks)
         tree.release_before(walk.word());
         held_most = std::max(held_most, tree.bytes_held());
     }
-    EXPECT_LT(held_most, size_t(1) << 20);
+    // \inner was read whole at first (some 6 MB); what the walk passed is gone.
+    EXPECT_GT(held_most, size_t(4) << 20);
+    EXPECT_LT(tree.bytes_held(), size_t(1) << 20);
     walk.skip_rest();
     EXPECT_EQ(walk.next(), TreeWalk::Exit);  // out of \inner, whose start is gone
     ASSERT_EQ(walk.next(), TreeWalk::Text);
