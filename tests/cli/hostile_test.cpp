@@ -23,23 +23,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
-#if defined(__OPTIMIZE__)
-constexpr bool optimized = true;
-#else
-constexpr bool optimized = false;
-#endif
+constexpr bool sanitized = build::address_sanitized;
+constexpr bool optimized = build::optimized;
 
 constexpr double MB = 1e6;
 

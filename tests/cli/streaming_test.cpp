@@ -24,22 +24,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool instrumented = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool instrumented = true;
-#else
-constexpr bool instrumented = false;
-#endif
-#else
-constexpr bool instrumented = false;
-#endif
-#if defined(__OPTIMIZE__)
-constexpr bool optimized = true;
-#else
-constexpr bool optimized = false;
-#endif
+constexpr bool instrumented = build::address_sanitized || build::thread_sanitized;
+constexpr bool optimized = build::optimized;
 
 using Clock = std::chrono::steady_clock;
 
