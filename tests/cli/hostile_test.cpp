@@ -118,6 +118,8 @@ Bounded run_bounded(Input &in, double mem_factor, const std::vector<std::string>
     double mem_bound_kb = (mem_factor * static_cast<double>(run.input_size) + 48 * MB) / 1024;
     if (sanitized)
         mem_bound_kb = mem_bound_kb * 2 + 128 * 1024;
+    if (sanitized && build::small_chunks)
+        mem_bound_kb += 512 * 1024;  // ASan's quarantine holds the released chunks
     o.timeout_seconds = time_bound * 4;
     run.r = run_trovix_with(o);
     printf("  %.2f MB in %.3f s (bound %.1f s), peak %ld KB (bound %.0f KB), status %d\n", mb,

@@ -37,6 +37,13 @@ constexpr bool optimized = true;
 #else
 constexpr bool optimized = false;
 #endif
+// The document's words released in tiny chunks (TROVIX_SMALL_CHUNKS): many
+// more, smaller allocations, which a sanitizer's quarantine keeps resident.
+#if defined(TROVIX_TREE_CHUNK_BITS) && TROVIX_TREE_CHUNK_BITS < 12
+constexpr bool small_chunks = true;
+#else
+constexpr bool small_chunks = false;
+#endif
 }  // namespace build
 
 struct RunResult {

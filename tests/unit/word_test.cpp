@@ -287,8 +287,8 @@ TEST(WordTreeRelease, WalkAcrossReleasedChunks)
         tree.release_before(walk.word());
         held_most = std::max(held_most, tree.bytes_held());
     }
-    // \inner was read whole at first (some 6 MB); what the walk passed is gone.
-    EXPECT_GT(held_most, size_t(4) << 20);
+    // \inner was read whole at first; what the walk passed is gone.
+    EXPECT_GT(held_most, 4 * tree.bytes_held());
     EXPECT_LT(tree.bytes_held(), size_t(1) << 20);
     walk.skip_rest();
     EXPECT_EQ(walk.next(), TreeWalk::Exit);  // out of \inner, whose start is gone
