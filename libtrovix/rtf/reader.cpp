@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "base/stop.h"
@@ -477,28 +478,33 @@ void Reader::read_run(int first)
 // and in the groups inside it, every word stays a word of its own.
 bool Reader::keeps_words() const
 {
-    static constexpr std::string_view names[] = {
-        "colortbl", "field",  "fldinst",  "fonttbl",  "hlinkbase", "info",   "listoverridetable",
-        "listtable", "listtext", "pict", "pntext",   "pntxta",    "pntxtb", "stylesheet",
-        "tc",        "tcn",    "xe",
-    };
     const char *name = input_str_ + 1;
-    switch (name[0]) {
-    case 'c': case 'f': case 'h': case 'i': case 'l': case 'p': case 's': case 't': case 'x':
-        break;
-    default:
-        return false;
-    }
+    if (!strchr("cfhilpstx", name[0]) || name[0] == 0)
+        return false;  // every control word but a few ends here
     size_t len = input_len_ - 1;
     for (size_t i = 1; i < len; i++)
         if (name[i] == '-' || static_cast<unsigned>(name[i] - '0') < 10) {
             len = i;
             break;
         }
-    for (std::string_view n : names)
-        if (n.size() == len && memcmp(n.data(), name, len) == 0)
-            return true;
-    return false;
+    auto any = [&](std::initializer_list<std::string_view> names) {
+        for (std::string_view n : names)
+            if (n.size() == len && memcmp(n.data(), name, len) == 0)
+                return true;
+        return false;
+    };
+    switch (name[0]) {
+    case 'c': return any({"colortbl"});
+    case 'f': return any({"field", "fldinst", "fonttbl"});
+    case 'h': return any({"hlinkbase"});
+    case 'i': return any({"info"});
+    case 'l': return any({"listoverridetable", "listtable", "listtext"});
+    case 'p': return any({"pict", "pntext", "pntxta", "pntxtb"});
+    case 's': return any({"stylesheet"});
+    case 't': return any({"tc", "tcn"});
+    case 'x': return any({"xe"});
+    default: return false;
+    }
 }
 
 // \'hh with both digits in the buffer and nothing pushed back: the word
@@ -547,7 +553,7 @@ bool Reader::read_more()
     bool appended = false;
     for (int k = 0; !ended_; k++) {
         appended |= read_token();
-        if (appended && (k + 1 >= batch || ungot_[0] >= 0 || read_buf_end_ - read_buf_index_ < enough))
+        if (appended && (k + 1 >= batch || read_buf_end_ - read_buf_index_ < enough))
             break;
     }
     return appended;

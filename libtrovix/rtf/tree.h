@@ -56,13 +56,13 @@ public:
     // Reading a word.  string() is nullptr for a group and an end mark.
     // Reading never changes what the tree holds, only how much of it is
     // in memory, so the readers are const.
-    const char *string(Word w) const
+    __attribute__((always_inline)) const char *string(Word w) const
     {
         const Chunk &c = chunk(w);
         uint32_t v = c.node[w & MASK];
         return v < LINK ? c.texts[v].s : nullptr;
     }
-    size_t length(Word w) const
+    __attribute__((always_inline)) size_t length(Word w) const
     {
         const Chunk &c = chunk(w);
         uint32_t v = c.node[w & MASK];
