@@ -4,6 +4,7 @@
 // are the words with more to them.
 #include <cstdio>
 
+#include "base/text.h"
 #include "internal.h"
 
 namespace trovix {
@@ -22,7 +23,7 @@ Next toggle_with_number(Conversion &c, int kind, const Invocation &w)
         attr_pop(c, kind);
     } else {
         char num[16];
-        snprintf(num, sizeof num, "%d", w.has_param ? w.param : 0);
+        format_long(w.has_param ? w.param : 0, num);
         attr_push(c, kind, num);
     }
     return Next::Go;
@@ -53,8 +54,15 @@ Next color(Conversion &c, int kind, const char *warning, const Invocation &w)
         return Next::Go;
     }
     const ColorEntry &e = c.colors.table[w.param];
-    char text[16];
-    snprintf(text, sizeof text, "#%02x%02x%02x", e.red, e.green, e.blue);
+    // "#rrggbb", as printf's %02x would write it: every coloured run has one.
+    static constexpr char hex[] = "0123456789abcdef";
+    const unsigned char rgb[3] = {e.red, e.green, e.blue};
+    char text[8] = {'#'};
+    for (int i = 0; i < 3; i++) {
+        text[1 + 2 * i] = hex[rgb[i] >> 4];
+        text[2 + 2 * i] = hex[rgb[i] & 15];
+    }
+    text[7] = 0;
     attr_push(c, kind, text);
     return Next::Go;
 }
@@ -97,7 +105,7 @@ Next cmd_fs(Conversion &c, const Invocation &w)
     if (!w.has_param)
         return Next::Go;
     char num[16];
-    snprintf(num, sizeof num, "%d", w.param / 2);
+    format_long(w.param / 2, num);
     attr_push(c, ATTR_FONTSIZE, num);
     return Next::Go;
 }
@@ -123,7 +131,7 @@ Next cmd_expand(Conversion &c, const Invocation &w)
     if (!w.has_param)
         return Next::Go;
     char num[16];
-    snprintf(num, sizeof num, "%d", w.param / 4);
+    format_long(w.param / 4, num);
     if (w.param == 0)
         attr_pop(c, ATTR_EXPAND);
     else

@@ -195,7 +195,7 @@ void std_fontsize(Sink &out, const Personality &p, const Diag &diag, int size,
         return;
     }
     char num[16];
-    snprintf(num, sizeof num, "%d", size);
+    format_long(size, num);
     const char *arg = num;
     write_tag(out, p, diag, f, 1, &arg);
 }
