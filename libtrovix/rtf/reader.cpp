@@ -327,6 +327,7 @@ void Reader::read_control_word(int c)
 {
     // The backslash is already stored; c is the character after it.
     bool in_param = false;
+    name_end_ = SIZE_MAX;
     for (;;) {
         if (c == -1)
             return;
@@ -343,6 +344,7 @@ void Reader::read_control_word(int c)
             }
         } else if (isdigit(c) || c == '-') {
             in_param = true;
+            name_end_ = input_len_;
         }
         store(c);
         // Plain name bytes and parameter digits come straight from the read
@@ -355,6 +357,7 @@ void Reader::read_control_word(int c)
                 p = scan::name_end_bytewise(p, end);
                 if (p < end && (*p == '-' || static_cast<unsigned>(*p - '0') < 10)) {
                     in_param = true;
+                    name_end_ = input_len_ + static_cast<size_t>(p - start);
                     p++;
                 }
             }
@@ -436,6 +439,10 @@ void Reader::read_run(int first)
                     store(' ');
                     dropping = false;
                     word_start = true;
+                    // Mostly one space between words: nothing more to skip.
+                    if (read_buf_index_ < read_buf_end_ &&
+                        run_classes.c[read_buf_[read_buf_index_]] == RUN_PLAIN)
+                        continue;
                     skip_spaces();
                     if (ungot_[0] >= 0)
                         break;
@@ -478,15 +485,18 @@ void Reader::read_run(int first)
 // and in the groups inside it, every word stays a word of its own.
 bool Reader::keeps_words() const
 {
-    const char *name = input_str_ + 1;
-    if (!strchr("cfhilpstx", name[0]) || name[0] == 0)
-        return false;  // every control word but a few ends here
-    size_t len = input_len_ - 1;
-    for (size_t i = 1; i < len; i++)
-        if (name[i] == '-' || static_cast<unsigned>(name[i] - '0') < 10) {
-            len = i;
-            break;
+    static constexpr struct Firsts {
+        bool c[256];
+        constexpr Firsts() : c()
+        {
+            for (char ch : {'c', 'f', 'h', 'i', 'l', 'p', 's', 't', 'x'})
+                c[static_cast<unsigned char>(ch)] = true;
         }
+    } firsts;
+    const char *name = input_str_ + 1;
+    if (!firsts.c[static_cast<unsigned char>(name[0])])
+        return false;  // every control word but a few ends here
+    size_t len = (name_end_ < input_len_ ? name_end_ : input_len_) - 1;
     auto any = [&](std::initializer_list<std::string_view> names) {
         for (std::string_view n : names)
             if (n.size() == len && memcmp(n.data(), name, len) == 0)

@@ -101,6 +101,9 @@ private:
     void read_text_run(int first);
     void read_run(int first);
     bool keeps_words() const;
+    // Where the name of the control word just read ends (its parameter
+    // begins), SIZE_MAX for none.
+    size_t name_end_ = SIZE_MAX;
     void read_control_word(int c);
     bool read_hex_escape_fast();
 

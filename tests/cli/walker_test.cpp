@@ -295,7 +295,9 @@ TEST(WalkerPerformance, MillionSmallGroups)
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == marker_doc(repeat("[bold_begin](x)[bold_end]", groups)))
         << "output of " << r.out.size() << " bytes differs";
-    EXPECT_LT(seconds, 10.0);
+    // A sanitizer build that releases the words in tiny chunks does many
+    // more, checked allocations.
+    EXPECT_LT(seconds, build::address_sanitized && build::small_chunks ? 30.0 : 10.0);
     RecordProperty("seconds", std::to_string(seconds));
     printf("%d groups converted in %.2f s\n", groups, seconds);
 }

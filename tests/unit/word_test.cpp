@@ -258,7 +258,7 @@ TEST(WordTreeRelease, WalkAcrossReleasedChunks)
     in.size = rtf.size();
     Reader reader(in, tree, alloc);
     Word root = reader.start();
-    EXPECT_LT(tree.size(), 100u) << "read no further than a batch of words";
+    EXPECT_LT(tree.texts(), 100u) << "read no further than a batch of words";
 
     TreeWalk walk(tree, root);
     ASSERT_EQ(walk.next(), TreeWalk::Group);
