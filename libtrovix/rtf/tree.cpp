@@ -212,7 +212,10 @@ bool WordTree::pinned(Word chunk_no) const
 void WordTree::release_before(Word low)
 {
     Word upto = low >> BITS;  // the chunk of `low` stays
-    for (Word k = 0; base_ + k < upto && k < chunks_.size(); k++)
+    Word from = released_ > base_ ? released_ - base_ : 0;
+    if (upto > released_)
+        released_ = upto;
+    for (Word k = from; base_ + k < upto && k < chunks_.size(); k++)
         if (chunks_[k] && !pinned(base_ + k)) {
             keep_ends_around(*chunks_[k], (base_ + k) << BITS, low);
             if (last_ == chunks_[k]) {

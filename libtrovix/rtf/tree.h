@@ -121,12 +121,12 @@ public:
     Word first() const { return is_end(1) ? NO_WORD : 1; }
 
     // Releasing: the nodes before `low` are no longer looked at, but for
-    // the pinned ranges.  Returns the bytes held after.
+    // the pinned ranges.
     void release_before(Word low);
     void pin(Word from, Word to) { pins_.emplace_back(from, to); }
-    // Whether a release would free anything: the chunk of `low` is past
-    // the first one held.
-    bool worth_releasing(Word low) const { return (low >> BITS) > base_ + 1; }
+    // Whether a release would free anything: `low` is past the chunks
+    // released (or pinned) so far.
+    bool worth_releasing(Word low) const { return (low >> BITS) > released_; }
 
     // Nodes appended so far, end marks included; texts stored; bytes held.
     Word size() const { return n_; }
@@ -193,6 +193,7 @@ private:
     // chunks_[k] holds nodes from (base_ + k) << BITS; released ones are null.
     std::deque<Chunk *> chunks_;
     Word base_ = 0;
+    Word released_ = 0;  // the chunks before this one are released or pinned
     mutable Word last_no_ = ~Word(0);
     mutable const Chunk *last_ = nullptr;
     Word n_ = 0;

@@ -2,7 +2,8 @@
 // document is still coming, memory does not grow with its size, and the
 // time grows in proportion to it.  The documents are written straight into
 // the program's standard input (nothing on disk), in the shape Word writes:
-// a font, colour and style table, then paragraphs of runs with their
+// a font, colour and style table, a page footer (kept to the end), then
+// paragraphs of runs with their
 // \rtlch\fcs1 \af0 \ltrch\fcs0 and \insrsid words, bold and italic groups,
 // a hyperlink field now and then.
 #include <gtest/gtest.h>
@@ -34,7 +35,8 @@ const std::string head =
     "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}"
     "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;}"
     "{\\stylesheet{\\ql \\f0\\fs24\\snext0 Normal;}{\\s1\\ql\\b\\f1\\fs32\\sbasedon0\\snext0 heading 1;}}"
-    "\\paperw12240\\paperh15840\\margl1800\\margr1800\\sectd\n";
+    "\\paperw12240\\paperh15840\\margl1800\\margr1800\\sectd\n"
+    "{\\footer \\pard\\plain \\ql Footer of the stream\\par}\n";
 
 // Paragraph i: the same shape every time, its number in it.
 std::string paragraph(unsigned long i)
@@ -194,6 +196,7 @@ TEST(Streaming, GigabyteInBoundedMemory)
     EXPECT_EQ(small.size, one.size + (small_n / 1000 - 1) * per_thousand);
     EXPECT_EQ(big.size, one.size + (big_n / 1000 - 1) * per_thousand);
     EXPECT_EQ(big.tail, one.tail);
+    EXPECT_NE(one.tail.find("Footer of the stream"), std::string::npos);
     EXPECT_LE(big.ended.max_rss_kb, one.ended.max_rss_kb + 16 * 1024);
     EXPECT_LE(big.ended.cpu_seconds, 11 * small.ended.cpu_seconds + 0.5);
 }
