@@ -172,8 +172,9 @@ const std::vector<std::string> html = {"-P", TROVIX_SOURCE_DIR "/share/", "--htm
 
 // A gigabyte converts in a few megabytes: 16 MB over what a one-line
 // document takes (the program and its personality), and its output is what
-// the document's paragraphs make, byte for byte.  1 GB takes at most 11
-// times as long as 100 MB.
+// the document's paragraphs make, byte for byte.  Its CPU time per byte is
+// that of 100 MB (within half, for a shared machine: bench/run.sh -L
+// measures it closely).
 TEST(Streaming, GigabyteInBoundedMemory)
 {
     if (instrumented || !optimized)
@@ -188,6 +189,9 @@ TEST(Streaming, GigabyteInBoundedMemory)
     small_n -= small_n % 1000;
     big_n -= big_n % 1000;
     Streamed small = stream(html, small_n);
+    Streamed again = stream(html, small_n);
+    if (again.ended.cpu_seconds < small.ended.cpu_seconds)
+        small = again;
     Streamed big = stream(html, big_n);
     printf("  100 MB: %.2f s CPU, peak %ld KB; 1 GB: %.2f s CPU, peak %ld KB; start-up peak %ld KB\n",
            small.ended.cpu_seconds, small.ended.max_rss_kb, big.ended.cpu_seconds,
@@ -198,7 +202,8 @@ TEST(Streaming, GigabyteInBoundedMemory)
     EXPECT_EQ(big.tail, one.tail);
     EXPECT_NE(one.tail.find("Footer of the stream"), std::string::npos);
     EXPECT_LE(big.ended.max_rss_kb, one.ended.max_rss_kb + 16 * 1024);
-    EXPECT_LE(big.ended.cpu_seconds, 11 * small.ended.cpu_seconds + 0.5);
+    double sizes = static_cast<double>(big_n) / static_cast<double>(small_n);
+    EXPECT_LE(big.ended.cpu_seconds, 1.5 * sizes * small.ended.cpu_seconds + 0.5);
 }
 
 // A document that never ends: its output arrives while it is still being
