@@ -1,5 +1,5 @@
 // The allocation figure of the debug statistics: the bytes that the
-// reader, the store, the personality and the conversion ask for, counted
+// reader, the tree, the personality and the conversion ask for, counted
 // where they ask, whatever container then holds them.
 #ifndef TROVIX_BASE_ALLOC_H
 #define TROVIX_BASE_ALLOC_H

@@ -154,8 +154,8 @@ private:
     size_t current_max_length_ = 0;  // what the allocation figure counts
     size_t input_str_capacity_ = 0;
     bool input_has_nul_ = false;
-    // The most binary data one \bin word keeps (the store's lengths are
-    // 32-bit); more is skipped.
+    // The most binary data one \bin word keeps, as the word holds it
+    // whole; more is skipped.
     static constexpr size_t max_binary = 0x7fffffff;
 };
 
