@@ -173,11 +173,18 @@ bool WordTree::held(Word w) const
     return w < n_ && (w >> BITS) >= base_ && k < chunks_.size() && chunks_[k] != nullptr;
 }
 
+// The node of a group, or FAR when it is released (its end, once known, is
+// in far_ends_).
+uint32_t WordTree::group_node(Word group) const
+{
+    return held(group) ? chunks_[(group >> BITS) - base_]->node[group & MASK] : FAR;
+}
+
 // A group still open is read to its end.
 Word WordTree::end_of(Word group) const
 {
     for (;;) {
-        uint32_t v = held(group) ? chunks_[(group >> BITS) - base_]->node[group & MASK] : FAR;
+        uint32_t v = group_node(group);
         if (v != FAR && v != OPEN)
             return group + (v & ~GROUP_BIT);
         if (v == FAR) {
@@ -192,7 +199,7 @@ Word WordTree::end_of(Word group) const
 bool WordTree::read_to_end(Word group, size_t until) const
 {
     for (;;) {
-        uint32_t v = held(group) ? chunks_[(group >> BITS) - base_]->node[group & MASK] : FAR;
+        uint32_t v = group_node(group);
         if (v != OPEN)
             return true;
         if (text_bytes_ >= until)

@@ -186,6 +186,7 @@ private:
     bool pinned(Word chunk_no) const;
     void keep_ends_around(const Chunk &c, Word first, Word low);
     bool held(Word w) const;
+    uint32_t group_node(Word group) const;
     void free_chunk(Chunk *c);
 
     Allocations &alloc_;

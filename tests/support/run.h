@@ -9,26 +9,20 @@
 
 // How the tests (and the program beside them) were built: the bounds of
 // time and memory depend on it.
+// (GCC says __SANITIZE_*__, clang answers __has_feature.)
+#if defined(__has_feature)
+#define TROVIX_TEST_HAS(feature) __has_feature(feature)
+#else
+#define TROVIX_TEST_HAS(feature) 0
+#endif
 namespace build {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if defined(__SANITIZE_ADDRESS__) || TROVIX_TEST_HAS(address_sanitizer)
 constexpr bool address_sanitized = true;
 #else
 constexpr bool address_sanitized = false;
 #endif
-#else
-constexpr bool address_sanitized = false;
-#endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || TROVIX_TEST_HAS(thread_sanitizer)
 constexpr bool thread_sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool thread_sanitized = true;
-#else
-constexpr bool thread_sanitized = false;
-#endif
 #else
 constexpr bool thread_sanitized = false;
 #endif
