@@ -47,18 +47,32 @@ int parse_int(const char *s)
 
 int format_long(long value, char *buf)
 {
+    // Two digits at a time from a table: numbers are written for every
+    // character reference and colour of a document.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char tmp[24];
-    int n = 0;
+    char *end = tmp + sizeof tmp, *p = end;
     unsigned long u = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-        tmp[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u);
+    while (u >= 100) {
+        unsigned d = static_cast<unsigned>(u % 100) * 2;
+        u /= 100;
+        *--p = pairs[d + 1];
+        *--p = pairs[d];
+    }
+    if (u >= 10) {
+        *--p = pairs[u * 2 + 1];
+        *--p = pairs[u * 2];
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
     int len = 0;
     if (value < 0)
         buf[len++] = '-';
-    while (n)
-        buf[len++] = tmp[--n];
+    while (p < end)
+        buf[len++] = *p++;
     buf[len] = 0;
     return len;
 }

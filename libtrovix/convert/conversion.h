@@ -17,6 +17,7 @@
 #include "base/alloc.h"
 #include "base/diag.h"
 #include "base/sink.h"
+#include "output/tags.h"
 #include "output/translate.h"
 #include "personality/charmap.h"
 #include "personality/personality.h"
@@ -68,6 +69,8 @@ struct WalkState {
     // The output line length past which document text gets the
     // personality's long_line_break (0: no limit).
     size_t long_line = 0;
+    // unisymbol_print, cut at its placeholder once.
+    OnePlaceholder unisymbol;
 };
 
 // Tables announced paragraph by paragraph (paragraphs.cpp).

@@ -3,6 +3,7 @@
 // Also the handler that serves the table generically: \*.
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "base/text.h"
 #include "internal.h"
@@ -382,6 +383,21 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
     if (row == nullptr)
         unfamiliar(c, word, "");
     return row;
+}
+
+constexpr size_t row_of(const char *name)
+{
+    for (size_t i = 0; i < table_size; i++)
+        if (std::string_view(table[i].name) == name)
+            return i;
+    return table_size;
+}
+
+const ControlWord &unicode_row()
+{
+    constexpr size_t u = row_of("u");
+    static_assert(u < table_size && table[u].layer == Layer::Any);
+    return table[u];
 }
 
 Next run_command(Conversion &c, const ControlWord &row, const Invocation &w)

@@ -66,6 +66,8 @@ struct ControlWord {
 // The row of a control word (the text after its backslash), with its
 // parameter; nullptr for a word the table does not know (noted in debug mode).
 const ControlWord *find_command(Conversion &c, const char *name, int *has_param, int *param);
+// The row of \uN.
+const ControlWord &unicode_row();
 // Carries out a row.
 Next run_command(Conversion &c, const ControlWord &row, const Invocation &w);
 

@@ -58,9 +58,12 @@ bool write_code_point(Conversion &c, int32_t key, int32_t cp)
     if (c.p.unisymbol_print == nullptr)
         return false;
     char num[24];
-    format_long(cp, num);
+    size_t n = static_cast<size_t>(format_long(cp, num));
     break_long_line(c);
-    tag1(c, &P::unisymbol_print, num);
+    if (c.walk.unisymbol.usable)
+        write_split(c.out, c.walk.unisymbol, num, n);
+    else
+        tag1(c, &P::unisymbol_print, num);
     return true;
 }
 

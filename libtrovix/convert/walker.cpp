@@ -77,6 +77,7 @@ private:
     void one_word(Word w, const char *s, size_t len);
     void write_text(const char *text, size_t len);
     void control_word(Word w, const char *s);
+    void run_row(Word w, const ControlWord &row, bool has_param, int param);
     bool skipped_in_note(Word w, const char *&s, size_t &len);
     void begin_paragraph()
     {
@@ -353,25 +354,34 @@ void Walker::control_word(Word w, const char *s)
         picture_binary(c_, c_.tree.binary(w), f.depth);
         if (c_.opt.debug)
             debug_comment(c_, "%s", "picture is binary");
+    } else if (name[0] == 'u' && (isdigit(static_cast<unsigned char>(name[1])) || name[1] == '-')) {
+        // \uN, the most frequent word of text in other scripts: its row
+        // without a search.
+        run_row(w, unicode_row(), true, parse_int(name + 1));
     } else {
         int has_param = 0, param = 0;
         const ControlWord *row = find_command(c_, name, &has_param, &param);
-        if (row == nullptr)
-            return;
-        c_.walk.depth = f.depth;
-        c_.walk.unicode_fallback = 0;
-        Invocation inv{w, f.align, has_param != 0, param};
-        Next next = run_command(c_, *row, inv);
-        // The handler may have started a table, which pushes no walker frame.
-        Frame &now = frames_.back();
-        now.fallback_left = c_.walk.unicode_fallback;
-        if (row->description && c_.opt.debug)
-            debug_comment(c_, "%s", row->description);
-        if (next == Next::SkipNextWord)
-            walk_.skip_next();
-        else if (next == Next::SkipGroup)
-            walk_.skip_rest();
+        if (row != nullptr)
+            run_row(w, *row, has_param != 0, param);
     }
+}
+
+void Walker::run_row(Word w, const ControlWord &row, bool has_param, int param)
+{
+    Frame &f = frames_.back();
+    c_.walk.depth = f.depth;
+    c_.walk.unicode_fallback = 0;
+    Invocation inv{w, f.align, has_param, param};
+    Next next = run_command(c_, row, inv);
+    // The handler may have started a table, which pushes no walker frame.
+    Frame &now = frames_.back();
+    now.fallback_left = c_.walk.unicode_fallback;
+    if (row.description && c_.opt.debug)
+        debug_comment(c_, "%s", row.description);
+    if (next == Next::SkipNextWord)
+        walk_.skip_next();
+    else if (next == Next::SkipGroup)
+        walk_.skip_rest();
 }
 
 }  // namespace

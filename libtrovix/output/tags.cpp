@@ -33,21 +33,34 @@ int safe_printf(Sink &out, int n, const char *tag, const char *const *args)
 {
     if (tag == nullptr)
         return 0;
-    // Plain tags (most of them) go out in one piece.
-    if (strpbrk(tag, "%\\") == nullptr) {
-        out.puts(tag);
-        return 0;
-    }
+    // The literal text between placeholders goes out in pieces, not byte
+    // by byte (a tag is written for every \uN of a document).
     int used_args = 0;
     bool too_many = false;
-    walk_tag(
-        tag, [&](char c) { out.putc(c); },
-        [&] {
-            if (used_args < n)
-                out.puts(args[used_args++]);
-            else
-                too_many = true;
-        });
+    const char *p = strpbrk(tag, "%\\");
+    if (p == nullptr) {
+        out.puts(tag);  // most tags are plain
+        return 0;
+    }
+    const char *span = tag;
+    for (; *p; p++) {
+        if (*p != '%' && *p != '\\')
+            continue;
+        if (*p == '\\') {
+            if (p[1] != '%')
+                continue;  // a literal backslash
+            out.write(span, static_cast<size_t>(p - span));
+            span = ++p;  // the backslash is dropped, the '%' after it is literal
+            continue;
+        }
+        out.write(span, static_cast<size_t>(p - span));
+        span = p + 1;
+        if (used_args < n)
+            out.puts(args[used_args++]);
+        else
+            too_many = true;
+    }
+    out.write(span, static_cast<size_t>(p - span));
     return too_many ? -1 : 0;
 }
 
@@ -56,6 +69,19 @@ void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, in
 {
     if (safe_printf(out, n, p.*f, args) != 0)
         diag.printf("Tag name \"%s\" do not take so many arguments", tag_config_name(f));
+}
+
+OnePlaceholder split_at_placeholder(const char *tag)
+{
+    OnePlaceholder t;
+    if (tag == nullptr)
+        return t;
+    int placeholders = 0;
+    walk_tag(
+        tag, [&](char c) { (placeholders == 0 ? t.before : t.after) += c; },
+        [&] { placeholders++; });
+    t.usable = placeholders == 1;
+    return t;
 }
 
 void write_block_tag_into(std::string &out, const Personality &p, const Diag &diag, TagField f,

@@ -827,6 +827,22 @@ TEST(SafePrintf, PlaceholdersAndEscapes)
     }
 }
 
+// Numbers go into tags through format_long: every length of number, both
+// signs, and the ends of the range read as printf writes them.
+TEST(FormatLong, WritesWhatPrintfWrites)
+{
+    const long values[] = {0, 5, 9, 10, 42, 99, 100, 101, 962, 999, 1000, 9999, 10000, 21295,
+                           65535, 100000, 1234567, 2147483647L, 9223372036854775807L};
+    for (long v : values)
+        for (long x : {v, -v, v == 9223372036854775807L ? -v - 1 : -v}) {
+            char got[32], want[32];
+            int n = format_long(x, got);
+            snprintf(want, sizeof want, "%ld", x);
+            EXPECT_STREQ(got, want);
+            EXPECT_EQ(n, static_cast<int>(strlen(want)));
+        }
+}
+
 TEST(SafePrintf, TagWithTooManyPlaceholdersIsReported)
 {
     Personality p;
