@@ -47,15 +47,20 @@ int parse_int(const char *s)
 
 int format_long(long value, char *buf)
 {
-    // Two digits at a time from a table: numbers are written for every
-    // character reference and colour of a document.
+    // Two digits at a time from a table, straight into place: numbers are
+    // written for every character reference and colour of a document.
     static constexpr char pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    char tmp[24];
-    char *end = tmp + sizeof tmp, *p = end;
     unsigned long u = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    int digits = 1;
+    for (unsigned long v = u; v >= 10; v /= 10)
+        digits++;
+    int len = (value < 0 ? 1 : 0) + digits;
+    buf[0] = '-';
+    buf[len] = 0;
+    char *p = buf + len;
     while (u >= 100) {
         unsigned d = static_cast<unsigned>(u % 100) * 2;
         u /= 100;
@@ -68,12 +73,6 @@ int format_long(long value, char *buf)
     } else {
         *--p = static_cast<char>('0' + u);
     }
-    int len = 0;
-    if (value < 0)
-        buf[len++] = '-';
-    while (p < end)
-        buf[len++] = *p++;
-    buf[len] = 0;
     return len;
 }
 

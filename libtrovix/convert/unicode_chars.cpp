@@ -57,13 +57,20 @@ bool write_code_point(Conversion &c, int32_t key, int32_t cp)
     }
     if (c.p.unisymbol_print == nullptr)
         return false;
-    char num[24];
-    size_t n = static_cast<size_t>(format_long(cp, num));
     break_long_line(c);
-    if (c.walk.unisymbol.usable)
-        write_split(c.out, c.walk.unisymbol, num, n);
-    else
+    const OnePlaceholder &t = c.walk.unisymbol;
+    if (t.usable && t.before.size() + t.after.size() <= 40) {
+        // The reference is put together here and written in one piece.
+        char ref[64];
+        memcpy(ref, t.before.data(), t.before.size());
+        size_t n = t.before.size() + static_cast<size_t>(format_long(cp, ref + t.before.size()));
+        memcpy(ref + n, t.after.data(), t.after.size());
+        c.out.write(ref, n + t.after.size());
+    } else {
+        char num[24];
+        format_long(cp, num);
         tag1(c, &P::unisymbol_print, num);
+    }
     return true;
 }
 

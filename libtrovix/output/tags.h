@@ -34,13 +34,6 @@ struct OnePlaceholder {
     std::string before, after;
 };
 OnePlaceholder split_at_placeholder(const char *tag);
-// What write_tag writes for such a tag with `arg` (n bytes).
-inline void write_split(Sink &out, const OnePlaceholder &t, const char *arg, size_t n)
-{
-    out.write(t.before.data(), t.before.size());
-    out.write(arg, n);
-    out.write(t.after.data(), t.after.size());
-}
 
 // A tag of the block layer, appended to a text: there `%1` to `%9` stand
 // for the argument of that position, and a bare '%' for the next one.

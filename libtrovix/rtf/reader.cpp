@@ -535,6 +535,48 @@ bool Reader::read_hex_escape_fast()
     return true;
 }
 
+// A control word whose name, parameter and ending byte are all in the read
+// buffer, with nothing pushed back, is taken from there at once (the
+// backslash just read is not needed: it is written anew).  Returns -1 when
+// the general path must read it (a name that a CR or NUL interrupts, \binN,
+// the buffer's end), else whether a node was appended.
+int Reader::read_control_word_fast()
+{
+    if (ungot_[0] >= 0)
+        return -1;
+    const unsigned char *name = read_buf_ + read_buf_index_;
+    const unsigned char *end = read_buf_ + read_buf_end_;
+    if (name >= end || (scan::classes.c[*name] & scan::NAME) || *name == '_' || *name == '~' ||
+        *name == '\'')
+        return -1;  // a symbol, an escape, a digit or a byte the name cannot begin with
+    const unsigned char *q = scan::name_end_bytewise(name + 1, end);
+    size_t param = SIZE_MAX;
+    if (q < end && (*q == '-' || static_cast<unsigned>(*q - '0') < 10)) {
+        param = static_cast<size_t>(q - name) + 1;
+        q = scan::digits_end(q + 1, end);
+    }
+    if (q >= end || *q == '\r' || *q == 0)
+        return -1;
+    size_t len = static_cast<size_t>(q - name);
+    if (param == 4 && memcmp(name, "bin", 3) == 0)
+        return -1;
+    // A space, tab or line end after the word is part of it; anything else
+    // is read next.
+    bool ends_here = *q == ' ' || *q == '\t' || *q == '\n';
+    if (*q == '\n')
+        lineno++;
+    last_returned_ch_ = ends_here ? ' ' : name[len - 1];
+    read_buf_index_ += len + (ends_here ? 1 : 0);
+    store('\\');
+    store_run(name, len);
+    name_end_ = param;
+    if (input_len_ == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level_ == no_pict)
+        pict_level_ = open_groups_.size();
+    if (!keep_words_)
+        keep_words_ = keeps_words();
+    return finish_word() ? 1 : 0;
+}
+
 Word Reader::read()
 {
     while (read_more()) {
@@ -650,6 +692,9 @@ bool Reader::read_token()
         return true;
     }
     if (c == '\\') {
+        int fast = read_control_word_fast();
+        if (fast >= 0)
+            return fast != 0;
         backslash_starts_word_ = true;
         store('\\');
         c = next_char();

@@ -106,6 +106,7 @@ private:
     size_t name_end_ = SIZE_MAX;
     void read_control_word(int c);
     bool read_hex_escape_fast();
+    int read_control_word_fast();
 
     Input in_;
     WordTree &tree_;
