@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "rtf/runs.h"
 
 namespace trovix {
 
@@ -41,6 +42,10 @@ void append_word_text(const char *s, std::string &out)
 {
     if (s[0] != '\\') {
         out += s;
+        return;
+    }
+    if (is_escape_run(s, strlen(s))) {
+        for_each_escape(s, strlen(s), [&](const char *e) { append_word_text(e, out); });
         return;
     }
     if (s[1] == '\'' && isxdigit(static_cast<unsigned char>(s[2])) &&

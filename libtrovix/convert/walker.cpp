@@ -208,9 +208,16 @@ bool has_high_byte(const char *s, size_t len)
 // (see rtf/runs.h).
 void Walker::text_word(Word w, const char *s, size_t len)
 {
+    if (s[0] == '\\') {
+        if (is_escape_run(s, len))
+            for_each_escape(s, len, [&](const char *e) { one_word(w, e, 4); });
+        else
+            one_word(w, s, len);
+        return;
+    }
     bool by_word = c_.p.word_begin != nullptr || c_.p.word_end != nullptr ||
                    (!c_.fonts.desc.valid() && (c_.decode.iconv_cur > 0 || has_high_byte(s, len)));
-    if (s[0] == '\\' || !by_word) {
+    if (!by_word) {
         one_word(w, s, len);
         return;
     }

@@ -35,10 +35,13 @@ void dump_tree(const WordTree &t, Word root, Sink &out, const Diag &diag)
                 out.write("\" ", 2);
             };
             const char *s = t.string(walk.word());
-            if (s[0] == '\\')
+            size_t n = t.length(walk.word());
+            if (is_escape_run(s, n))
+                for_each_escape(s, n, [&](const char *e) { word(e, 4); });
+            else if (s[0] == '\\')
                 word(s, strlen(s));
             else
-                for_each_word(s, t.length(walk.word()), word);
+                for_each_word(s, n, word);
             break;
         }
         case TreeWalk::Group:

@@ -546,9 +546,10 @@ int Reader::read_control_word_fast()
         return -1;
     const unsigned char *name = read_buf_ + read_buf_index_;
     const unsigned char *end = read_buf_ + read_buf_end_;
-    if (name >= end || (scan::classes.c[*name] & scan::NAME) || *name == '_' || *name == '~' ||
-        *name == '\'')
-        return -1;  // a symbol, an escape, a digit or a byte the name cannot begin with
+    if (name < end && *name == '\'')
+        return read_escapes_fast(name);
+    if (name >= end || (scan::classes.c[*name] & scan::NAME) || *name == '_' || *name == '~')
+        return -1;  // a symbol, a digit or a byte the name cannot begin with
     const unsigned char *q = scan::name_end_bytewise(name + 1, end);
     size_t param = SIZE_MAX;
     if (q < end && (*q == '-' || static_cast<unsigned>(*q - '0') < 10)) {
@@ -575,6 +576,32 @@ int Reader::read_control_word_fast()
     if (!keep_words_)
         keep_words_ = keeps_words();
     return finish_word() ? 1 : 0;
+}
+
+// \'hh after a backslash just read, with both digits in the buffer and
+// nothing pushed back; where nothing reads words one by one, the escapes
+// right after it that are whole in the buffer join its word, up to 1024
+// of them (see runs.h).  `quote` is at the quote.  Returns -1 when the
+// general path must read it, else 1.
+int Reader::read_escapes_fast(const unsigned char *quote)
+{
+    const unsigned char *end = read_buf_ + read_buf_end_;
+    auto digit = [](unsigned char b) { return run_classes.c[b] == RUN_PLAIN; };
+    if (end - quote < 3 || !digit(quote[1]) || !digit(quote[2]))
+        return -1;  // a line end, tab, NUL, space, brace or backslash among them
+    const unsigned char *p = quote + 3;
+    constexpr int most = 1024;
+    for (int n = 1; n < most && !keep_words_ && end - p >= 4 && p[0] == '\\' && p[1] == '\'' &&
+                    digit(p[2]) && digit(p[3]);
+         n++)
+        p += 4;
+    last_returned_ch_ = p[-1];
+    read_buf_index_ = static_cast<size_t>(p - read_buf_);
+    store('\\');
+    store_run(quote, static_cast<size_t>(p - quote));
+    alloc_.add(10);
+    add_word(input_str_, input_len_);
+    return 1;
 }
 
 Word Reader::read()

@@ -107,6 +107,7 @@ private:
     void read_control_word(int c);
     bool read_hex_escape_fast();
     int read_control_word_fast();
+    int read_escapes_fast(const unsigned char *quote);
 
     Input in_;
     WordTree &tree_;

@@ -4,6 +4,7 @@
 // it stands for put together: each space (a run of spaces and tabs on one
 // line) a one-byte " ", each stretch of other bytes whole, and no two
 // stretches side by side.  So the words come back from the run alone.
+// Escapes in a row make a run of their own (is_escape_run).
 #ifndef TROVIX_RTF_RUNS_H
 #define TROVIX_RTF_RUNS_H
 
@@ -26,6 +27,23 @@ void for_each_word(const char *s, size_t n, Fn &&fn)
                 j++;
         fn(s + i, j - i);
         i = j;
+    }
+}
+
+// Escaped bytes (\'hh) that follow one another with both digits are kept as
+// one word too, where nothing reads them one by one: four bytes each.
+inline bool is_escape_run(const char *s, size_t n)
+{
+    return n > 4 && s[0] == '\\' && s[1] == '\'';
+}
+
+// Calls fn(escape) for each escape of such a run: "\'hh", NUL-terminated.
+template <class Fn>
+void for_each_escape(const char *s, size_t n, Fn &&fn)
+{
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        const char one[5] = {s[i], s[i + 1], s[i + 2], s[i + 3], 0};
+        fn(static_cast<const char *>(one));
     }
 }
 

@@ -128,10 +128,19 @@ void WordTree::add_text(const char *text, size_t len)
     Chunk &c = (n_ & MASK) != 0 && last_has_room() ? *chunks_.back() : room();
     char *p;
     if (len < c.left && len < 16) {
-        // Most words are short: copied here, with their NUL.
+        // Most words are short: copied here, with their NUL, in two
+        // overlapping moves of a fixed size.
         p = c.pos;
-        for (size_t i = 0; i < len; i++)
-            p[i] = text[i];
+        if (len >= 8) {
+            memcpy(p, text, 8);
+            memcpy(p + len - 8, text + len - 8, 8);
+        } else if (len >= 4) {
+            memcpy(p, text, 4);
+            memcpy(p + len - 4, text + len - 4, 4);
+        } else {
+            for (size_t i = 0; i < len; i++)
+                p[i] = text[i];
+        }
         p[len] = 0;
         c.pos += len + 1;
         c.left -= len + 1;

@@ -144,6 +144,13 @@ TEST(Runs, WhatTheReaderKeepsTogether)
         // A NUL byte ends its word's text; where a word begins, it is a word.
         {std::string("{\\rtf1 ab\0cd ef \0g h}", 21), "[\\rtf1][ab ef ][][ h]"},
         {"{\\rtf1 caf\\'e9 au lait}", "[\\rtf1][caf][\\'e9][ au lait]"},
+        // Escapes one after another are one word (as Word writes code page
+        // 932 text), up to a line end, a space or another word; in the
+        // chains that keep their words, one word each.
+        {"{\\rtf1 \\'82\\'b1\\'82\\'f1\r\n\\'82\\'c9 \\'82\\'bf\\'x}",
+         "[\\rtf1][\\'82\\'b1\\'82\\'f1][\\'82\\'c9][ ][\\'82\\'bf][\\'x}]"},
+        {"{\\rtf1{\\info{\\title \\'82\\'b1}}\\'82\\'b1}",
+         "[\\rtf1][\\info][\\title][\\'82][\\'b1][\\'82\\'b1]"},
         // The tables, the information group, fields and pictures keep their
         // words, in the groups inside too; the chain around them does not.
         {"{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}{\\info{\\title A b}}x y}",
@@ -154,6 +161,13 @@ TEST(Runs, WhatTheReaderKeepsTogether)
     };
     for (auto &c : cases)
         EXPECT_EQ(stored(c.rtf), c.want) << testing::PrintToString(c.rtf);
+    // A long row of escapes is held in words of 1024 escapes at most, so
+    // that the conversion can let each go as it passes.
+    std::string row;
+    for (int i = 0; i < 2000; i++)
+        row += "\\'a1";
+    EXPECT_EQ(stored("{\\rtf1 " + row + "}"),
+              "[\\rtf1][" + row.substr(0, 4096) + "][" + row.substr(4096) + "]");
 }
 
 TEST(Runs, WriteWhatTheWordsWrite)
