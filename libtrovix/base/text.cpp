@@ -4,21 +4,6 @@
 
 namespace trovix {
 
-static int hex_nibble(char c)
-{
-    int ch = static_cast<unsigned char>(c);
-    if (ch >= 'A' && ch <= 'Z')
-        ch += 'a' - 'A';
-    if (ch < ':')
-        return ch - '0';
-    return ch - 'a' + 10;
-}
-
-int h2toi(const char *s)
-{
-    return hex_nibble(s[0]) * 16 + hex_nibble(s[1]);
-}
-
 // atoi is strtol cast to int: white space and a sign are taken, and a value
 // beyond the range of long stops at its limit before the cast.
 int parse_int(const char *s)

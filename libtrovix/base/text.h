@@ -10,8 +10,20 @@
 namespace trovix {
 
 // Value of two hexadecimal digit characters; nothing is checked ('g'
-// counts as 16).
-int h2toi(const char *s);
+// counts as 16).  Inline: it is read for every escaped byte.
+inline int hex_nibble(char c)
+{
+    int ch = static_cast<unsigned char>(c);
+    if (ch >= 'A' && ch <= 'Z')
+        ch += 'a' - 'A';
+    if (ch < ':')
+        return ch - '0';
+    return ch - 'a' + 10;
+}
+inline int h2toi(const char *s)
+{
+    return hex_nibble(s[0]) * 16 + hex_nibble(s[1]);
+}
 
 // The number at the start of a text as atoi reads it (optional space, sign
 // and decimal digits), without the C library's locale machinery.

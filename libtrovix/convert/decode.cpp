@@ -86,15 +86,22 @@ void drain_converter(Conversion &c)
     write_units(c, work, sizeof work - outleft);
 }
 
+// The multibyte code pages: a character is one byte or two.
+bool multibyte(const std::string &encoding)
+{
+    for (const char *e : {"CP932", "CP936", "CP949", "CP950", "CP1361"})
+        if (strcasecmp(encoding.c_str(), e) == 0)
+            return true;
+    return false;
+}
+
 // Code pages whose bytes do not decode one by one: the multibyte ones and
 // those whose converter composes a letter with the accents after it.  The
 // others show it too, when their bytes are first decoded.
 bool decodes_in_sequences(const std::string &encoding)
 {
-    for (const char *e : {"CP932", "CP936", "CP949", "CP950", "CP1361", "CP1255", "CP1258"})
-        if (strcasecmp(encoding.c_str(), e) == 0)
-            return true;
-    return false;
+    return multibyte(encoding) || strcasecmp(encoding.c_str(), "CP1255") == 0 ||
+           strcasecmp(encoding.c_str(), "CP1258") == 0;
 }
 
 // The byte table of the encoding in force, made on its first use.
@@ -111,6 +118,11 @@ ByteTable *byte_table(Conversion &c)
         auto made = std::make_unique<ByteTable>();
         made->encoding = c.fonts.current_encoding;
         made->usable = !decodes_in_sequences(made->encoding);
+        if (multibyte(made->encoding)) {
+            made->pairs = std::make_unique<PairTable>();
+            for (uint32_t &v : made->pairs->single)
+                v = PairTable::unknown;
+        }
         for (uint32_t &cp : made->cp)
             cp = ByteTable::unknown;
         t = made.get();
@@ -150,14 +162,115 @@ uint32_t decode_alone(Converter desc, unsigned char byte, bool &usable)
     return cp;
 }
 
+// What an iconv converter makes of one sequence of bytes alone, from a
+// fresh start, which it is left at: a code point when it takes all of them
+// for one character, `rejected` when it refuses the first byte, `lead`
+// when it waits for more, `odd` for anything else.
+uint32_t probe(Converter desc, const unsigned char *bytes, size_t n)
+{
+    char in[2] = {static_cast<char>(bytes[0]), static_cast<char>(n > 1 ? bytes[1] : 0)};
+    char out[16];
+    char *inp = in, *outp = out;
+    size_t inleft = n, outleft = sizeof out;
+    errno = 0;
+    size_t r = iconv(desc.iconv_desc, &inp, &inleft, &outp, &outleft);
+    int err = errno;
+    uint32_t v = PairTable::odd;
+    if (r == static_cast<size_t>(-1)) {
+        if (inleft == n && outleft == sizeof out)
+            v = err == EILSEQ ? PairTable::rejected : err == EINVAL ? PairTable::lead : v;
+    } else {
+        iconv(desc.iconv_desc, nullptr, nullptr, &outp, &outleft);  // what it held back
+        auto *u = reinterpret_cast<unsigned char *>(out);
+        if (inleft == 0 && outleft == sizeof out - 4)
+            v = (static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) | (u[2] << 8) | u[3];
+        if (v >= PairTable::odd)
+            v = PairTable::odd;  // no code point is that large
+    }
+    iconv(desc.iconv_desc, nullptr, nullptr, nullptr, nullptr);
+    return v;
+}
+
+// The run of escaped bytes of a multibyte code page through its pair
+// table, when the converter treats every sequence of it in one of the
+// usual ways; false, with nothing written, otherwise.  As through the
+// converter: the characters in the pieces its output buffer holds, a
+// refused byte skipped (a refused pair is its first byte refused), and a
+// lead byte at the end kept for the bytes that complete it.
+bool decode_by_pairs(Conversion &c, PairTable &t)
+{
+    DecodeState &d = c.decode;
+    Converter desc = c.fonts.desc;
+    if (!desc.is_iconv() || desc.table != nullptr)
+        return false;
+    auto *bytes = reinterpret_cast<const unsigned char *>(d.iconv_buffer);
+    size_t n = static_cast<size_t>(d.iconv_cur);
+    for (size_t i = 0; i < n;) {
+        uint32_t &one = t.single[bytes[i]];
+        if (one == PairTable::unknown)
+            one = probe(desc, bytes + i, 1);
+        if (one == PairTable::odd)
+            return false;
+        if (one != PairTable::lead || i + 1 == n) {
+            i++;
+            continue;
+        }
+        if (t.pair.empty())
+            t.pair.assign(1 << 16, PairTable::unknown);
+        uint32_t &two = t.pair[bytes[i] << 8 | bytes[i + 1]];
+        if (two == PairTable::unknown)
+            two = probe(desc, bytes + i, 2);
+        if (two == PairTable::odd || two == PairTable::lead)
+            return false;
+        i += two == PairTable::rejected ? 1 : 2;
+    }
+    char units[DecodeState::buffer_size];
+    size_t k = 0;
+    for (size_t i = 0; i < n;) {
+        uint32_t cp = t.single[bytes[i]];
+        size_t took = 1;
+        if (cp == PairTable::lead) {
+            if (i + 1 == n) {
+                write_units(c, units, k);
+                d.iconv_buffer[0] = static_cast<char>(bytes[i]);
+                d.iconv_cur = 1;
+                return true;
+            }
+            cp = t.pair[bytes[i] << 8 | bytes[i + 1]];
+            took = cp == PairTable::rejected ? 1 : 2;
+        }
+        i += took;
+        if (cp == PairTable::rejected) {
+            write_units(c, units, k);
+            k = 0;
+            continue;
+        }
+        units[k] = static_cast<char>(cp >> 24);
+        units[k + 1] = static_cast<char>(cp >> 16);
+        units[k + 2] = static_cast<char>(cp >> 8);
+        units[k + 3] = static_cast<char>(cp);
+        k += 4;
+        if (k == sizeof units) {
+            write_units(c, units, k);
+            k = 0;
+        }
+    }
+    write_units(c, units, k);
+    d.iconv_cur = 0;
+    return true;
+}
+
 // The run of escaped bytes through the table of its encoding, when every
-// byte of it decodes on its own; false, with nothing written, otherwise.
+// byte of it decodes on its own, and then gone; false, with nothing
+// written, otherwise.
 // The characters are written in the pieces the converter gives: up to a
 // byte it rejects (which is skipped), or as many as its output buffer holds.
 bool decode_by_table(Conversion &c)
 {
     DecodeState &d = c.decode;
     ByteTable *t = byte_table(c);
+    if (t->pairs)
+        return decode_by_pairs(c, *t->pairs);
     auto *bytes = reinterpret_cast<const unsigned char *>(d.iconv_buffer);
     size_t n = static_cast<size_t>(d.iconv_cur);
     for (size_t i = 0; i < n && t->usable; i++)
@@ -185,6 +298,7 @@ bool decode_by_table(Conversion &c)
         }
     }
     write_units(c, units, k);
+    d.iconv_cur = 0;
     return true;
 }
 
@@ -226,10 +340,8 @@ void flush_iconv_input(Conversion &c)
         c.diag.text("trovix: flush: iconv not ready!\n");
         return;
     }
-    if (d.use_byte_tables && decode_by_table(c)) {
-        d.iconv_cur = 0;
+    if (d.use_byte_tables && decode_by_table(c))
         return;
-    }
     d.converter_used = true;
     char *in = d.iconv_buffer;
     size_t inleft = static_cast<size_t>(d.iconv_cur);

@@ -75,6 +75,8 @@ private:
     void text_word(Word w, const char *s, size_t len);
     void begin_text();
     void one_word(Word w, const char *s, size_t len);
+    void escape_run(Word w, const char *s, size_t len);
+    void escaped_byte(int byte);
     void write_text(const char *text, size_t len);
     void control_word(Word w, const char *s);
     void run_row(Word w, const ControlWord &row, bool has_param, int param);
@@ -210,7 +212,7 @@ void Walker::text_word(Word w, const char *s, size_t len)
 {
     if (s[0] == '\\') {
         if (is_escape_run(s, len))
-            for_each_escape(s, len, [&](const char *e) { one_word(w, e, 4); });
+            escape_run(w, s, len);
         else
             one_word(w, s, len);
         return;
@@ -225,6 +227,36 @@ void Walker::text_word(Word w, const char *s, size_t len)
         word_.assign(p, n);
         one_word(w, word_.c_str(), n);
     });
+}
+
+// A run of escapes (rtf/runs.h) is its escapes one by one.  While no note
+// mark, \u fallback or lone surrogate waits, an escape only starts the text
+// and hands its byte on, which is done here without the word's way through
+// one_word.
+void Walker::escape_run(Word w, const char *s, size_t len)
+{
+    for (size_t i = 0; i + 4 <= len; i += 4) {
+        const Frame &f = frames_.back();
+        if (c_.notes.skipped > 0 || c_.notes.trim_word != NO_WORD || f.fallback_left > 0 ||
+            c_.walk.high_surrogate) {
+            const char one[5] = {s[i], s[i + 1], s[i + 2], s[i + 3], 0};
+            one_word(w, one, 4);
+            continue;
+        }
+        escaped_byte(h2toi(s + i + 2));
+    }
+}
+
+// An escaped byte is text: like a text word it starts the body, the table
+// row and cell, and the paragraph, so that its characters land inside them
+// when they are flushed.
+void Walker::escaped_byte(int byte)
+{
+    if (!c_.walk.have_printed_body)
+        starting_body(c_);
+    starting_text(c_);
+    begin_paragraph();
+    accumulate_iconv_input(c_, byte);
 }
 
 void Walker::one_word(Word w, const char *s, size_t len)
@@ -345,14 +377,7 @@ void Walker::control_word(Word w, const char *s)
         else
             row_end(c_);
     } else if (name[0] == '\'' && name[1] && name[2]) {
-        // An escaped byte is text: like a text word it starts the body, the
-        // table row and cell, and the paragraph, so that its characters land
-        // inside them when they are flushed.
-        if (!c_.walk.have_printed_body)
-            starting_body(c_);
-        starting_text(c_);
-        begin_paragraph();
-        accumulate_iconv_input(c_, h2toi(name + 1));
+        escaped_byte(h2toi(name + 1));
     } else if (name[0] == 'u' && name[1] == 'c' && isdigit(static_cast<unsigned char>(name[2]))) {
         c_.walk.unicode_skip_count = parse_int(name + 2);
     } else if (name[0] == 'b' && c_.pictures.within && !c_.tree.binary(w).empty()) {

@@ -1,6 +1,7 @@
 // Escaped bytes of one-byte code pages are decoded through a table of what
-// each byte gives on its own; every other run goes through the document's
-// converter.  Both ways must write the same: the same documents converted
+// each byte gives on its own, those of the multibyte ones through a table
+// of what each byte and each pair gives; every other run goes through the
+// document's converter.  Both ways must write the same: the same documents converted
 // with the tables and with every run through the converter, under the
 // personalities that write characters differently (html's references,
 // latex's commands and line limit, text's UTF-8, the marker personality's
@@ -28,6 +29,9 @@ struct Output {
     std::string out, err;
     // The encodings whose table was made, and whether it could be used.
     std::vector<std::pair<std::string, bool>> tables;
+    // Of the multibyte code pages: the sequences found out, and how many of
+    // them the converter treated in none of the usual ways.
+    size_t sequences = 0, odd = 0;
 };
 
 Output convert(const Personality &p, const std::string &rtf, bool tables)
@@ -43,8 +47,15 @@ Output convert(const Personality &p, const std::string &rtf, bool tables)
     in.size = rtf.size();
     Reader reader(in, c.tree, c.alloc);
     run_conversion(c, reader, false);
-    for (auto &t : c.decode.byte_tables)
+    for (auto &t : c.decode.byte_tables) {
         o.tables.emplace_back(t->encoding, t->usable);
+        if (!t->pairs)
+            continue;
+        for (uint32_t v : t->pairs->single)
+            o.sequences += v != PairTable::unknown, o.odd += v == PairTable::odd;
+        for (uint32_t v : t->pairs->pair)
+            o.sequences += v != PairTable::unknown, o.odd += v == PairTable::odd;
+    }
     return o;
 }
 
@@ -55,6 +66,15 @@ bool one_byte(const std::string &encoding)
         if (encoding == e)
             return false;
     return true;
+}
+
+// Whether a document is in one of the multibyte code pages.
+bool multibyte_document(const std::string &rtf)
+{
+    for (const char *cpg : {"932 ", "936 ", "949 ", "950 ", "1361 "})
+        if (rtf.find(std::string("\\ansicpg") + cpg) != std::string::npos)
+            return true;
+    return false;
 }
 
 std::string hex(int byte)
@@ -114,6 +134,18 @@ std::vector<std::string> documents()
         long_runs += " \\par ";
     }
     docs.push_back(long_runs + "}");
+    // Runs of the multibyte code pages longer than the gathering buffer, so
+    // that a lead byte ends a flushed piece and waits for its second byte;
+    // bytes of every kind among them, NUL included.
+    for (const char *cpg : {"932", "936", "949", "950", "1361"}) {
+        std::string rtf = std::string("{\\rtf1\\ansi\\ansicpg") + cpg + " ";
+        for (int run = 0; run < 3; run++) {
+            for (int i = 0; i < 12000; i++)
+                rtf += hex(rng() % 8 ? 0x80 + rng() % 128 : rng() % 128);
+            rtf += " \\par ";
+        }
+        docs.push_back(rtf + "}");
+    }
     return docs;
 }
 
@@ -135,6 +167,11 @@ TEST(ByteTables, WriteWhatTheConverterWrites)
             ASSERT_FALSE(with.tables.empty());
             for (auto &[encoding, usable] : with.tables)
                 EXPECT_EQ(usable, one_byte(encoding)) << encoding;
+            // The multibyte code pages went through their pair tables.
+            // (A sequence the converter treats in another way sends its run
+            // to the converter: glibc's CP949 takes A2 E8 and refuses it.)
+            if (multibyte_document(docs[i]))
+                EXPECT_GT(with.sequences - with.odd, 256u);
         }
     }
 }
