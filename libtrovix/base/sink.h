@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/copy.h"
 #include "trovix/trovix.h"
 
 namespace trovix {
@@ -36,13 +37,10 @@ public:
     {
         if (n <= size - used_) {
             char *d = buf_ + used_;
-            if (n <= 8) {
-                // Most pieces are a word or a tag of a few bytes.
-                for (size_t i = 0; i < n; i++)
-                    d[i] = s[i];
-            } else {
+            if (n < 16)
+                copy_small(d, s, n);  // most pieces are a word or a tag
+            else
                 memcpy(d, s, n);
-            }
             if (counting_)
                 count(d, n);
             used_ += n;

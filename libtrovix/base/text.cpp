@@ -39,8 +39,13 @@ int format_long(long value, char *buf)
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
     unsigned long u = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    static constexpr unsigned long powers[] = {
+        10ul, 100ul, 1000ul, 10000ul, 100000ul, 1000000ul, 10000000ul, 100000000ul, 1000000000ul,
+        10000000000ul, 100000000000ul, 1000000000000ul, 10000000000000ul, 100000000000000ul,
+        1000000000000000ul, 10000000000000000ul, 100000000000000000ul, 1000000000000000000ul,
+        10000000000000000000ul};
     int digits = 1;
-    for (unsigned long v = u; v >= 10; v /= 10)
+    while (digits < 20 && u >= powers[digits - 1])
         digits++;
     int len = (value < 0 ? 1 : 0) + digits;
     buf[0] = '-';

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/copy.h"
 #include "base/text.h"
 #include "internal.h"
 
@@ -59,12 +60,12 @@ bool write_code_point(Conversion &c, int32_t key, int32_t cp)
         return false;
     break_long_line(c);
     const OnePlaceholder &t = c.walk.unisymbol;
-    if (t.usable && t.before.size() + t.after.size() <= 40) {
+    if (t.usable && t.before.size() < 16 && t.after.size() < 16) {
         // The reference is put together here and written in one piece.
         char ref[64];
-        memcpy(ref, t.before.data(), t.before.size());
+        copy_small(ref, t.before.data(), t.before.size());
         size_t n = t.before.size() + static_cast<size_t>(format_long(cp, ref + t.before.size()));
-        memcpy(ref + n, t.after.data(), t.after.size());
+        copy_small(ref + n, t.after.data(), t.after.size());
         c.out.write(ref, n + t.after.size());
     } else {
         char num[24];

@@ -755,16 +755,14 @@ bool Reader::read_token()
     return finish_word();
 }
 
-// What the chain a node goes into learns from it: whether the outermost
-// group is the \rtf group, and, for the first node of a group too deep to
-// simplify, the warning.
+// What the chain a node goes into learns from it: for the first node of a
+// group too deep to simplify, the warning.  (Only there is it looked at.)
 void Reader::note_content()
 {
-    if (open_groups_.size() > max_simplified_depth)
+    if (open_groups_.size() != max_simplified_depth)
         return;
     Chain &ch = chains_.back();
-    if (simplify && open_groups_.size() == max_simplified_depth && !ch.has_content &&
-        diag_ != nullptr)
+    if (simplify && !ch.has_content && diag_ != nullptr)
         diag_->warning("Max group depth reached");
     ch.has_content = true;
 }

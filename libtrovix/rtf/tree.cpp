@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/copy.h"
 #include "base/stop.h"
 
 namespace trovix {
@@ -128,19 +129,9 @@ void WordTree::add_text(const char *text, size_t len)
     Chunk &c = (n_ & MASK) != 0 && last_has_room() ? *chunks_.back() : room();
     char *p;
     if (len < c.left && len < 16) {
-        // Most words are short: copied here, with their NUL, in two
-        // overlapping moves of a fixed size.
+        // Most words are short: copied here, with their NUL.
         p = c.pos;
-        if (len >= 8) {
-            memcpy(p, text, 8);
-            memcpy(p + len - 8, text + len - 8, 8);
-        } else if (len >= 4) {
-            memcpy(p, text, 4);
-            memcpy(p + len - 4, text + len - 4, 4);
-        } else {
-            for (size_t i = 0; i < len; i++)
-                p[i] = text[i];
-        }
+        copy_small(p, text, len);
         p[len] = 0;
         c.pos += len + 1;
         c.left -= len + 1;

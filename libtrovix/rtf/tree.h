@@ -227,10 +227,12 @@ public:
         }
         if (leaving_)
             return exit();
-        uint32_t v = t_.value(pos_);
+        const WordTree::Chunk *c = &t_.chunk(pos_);
+        uint32_t v = c->node[pos_ & WordTree::MASK];
         if (v == WordTree::LINK) {
             pos_ = (pos_ | WordTree::MASK) + 1;
-            v = t_.value(pos_);
+            c = &t_.chunk(pos_);
+            v = c->node[pos_ & WordTree::MASK];
         }
         if (v == WordTree::END_MARK)
             return exit();
@@ -239,12 +241,13 @@ public:
             after_group_ = true;
             return Group;
         }
+        text_ = c->texts[v];
         pos_ = word_ + 1;
         return Text;
     }
     // After a Text event: the word's text and its length.
-    const char *text() const { return t_.string(word_); }
-    size_t length() const { return t_.length(word_); }
+    const char *text() const { return text_.s; }
+    size_t length() const { return text_.len; }
 
     // After a Group event: walk its contents next (an empty group gives its
     // Exit at once).
@@ -299,6 +302,7 @@ private:
     const WordTree &t_;
     Word pos_;  // the next node to look at
     Word word_ = NO_WORD;
+    WordTree::Text text_{nullptr, 0};  // of the last Text event
     bool after_group_ = false;  // pos_ is past the group word_, not yet found
     bool leaving_;              // the rest of the chain is passed over
     std::vector<Word> resume_;  // the groups entered
