@@ -91,7 +91,7 @@ constexpr ControlWord hidden(const char *name, const char *description)
     return {name, Kind::Hidden, 0, nullptr, nullptr, nullptr, description};
 }
 
-// Sorted by name (byte order), for a binary search.
+// Sorted by name (byte order), so that each name is there once.
 constexpr ControlWord table[] = {
     handler("*", cmd_maybe_ignore),
     symbol("-", &P::chars_optional_hyphen, "optional hyphen"),
@@ -291,44 +291,47 @@ bool letter_without_words(int first)
     return first == 'g' || first == 'k' || first == 'q' || first == 'y' || first == 'z';
 }
 
-// Where the rows of each first byte begin in the table: rows of byte b are
-// first_row[b] to first_row[b + 1].
-struct FirstRows {
-    unsigned short at[257];
-    constexpr FirstRows() : at()
-    {
-        size_t row = 0;
-        for (int b = 0; b < 256; b++) {
-            at[b] = static_cast<unsigned short>(row);
-            while (row < table_size && static_cast<unsigned char>(table[row].name[0]) == b)
-                row++;
-        }
-        at[256] = static_cast<unsigned short>(row);
-    }
-};
-constexpr FirstRows first_rows;
+// The rows by a hash of their names, in a table of four times as many
+// slots (open addressing), made at compile time: a document's control
+// words, most of them unknown to the table (\insrsid, \rtlch, \langfe...),
+// are each found or missed in a probe or two.
+constexpr uint32_t name_hash(const char *s, size_t len)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < len; i++)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h;
+}
 
-// The length of each row's name, so that most rows are passed over without
-// looking at their names.
-struct NameLengths {
-    unsigned char len[table_size];
-    constexpr NameLengths() : len()
+struct NameIndex {
+    static constexpr size_t slots = 1024;  // a power of two
+    unsigned short row[slots];   // the row + 1; 0 for an empty slot
+    unsigned char len[slots];    // the length of its name
+    constexpr NameIndex() : row(), len()
     {
-        for (size_t i = 0; i < table_size; i++)
-            while (table[i].name[len[i]])
-                len[i]++;
+        for (size_t i = 0; i < table_size; i++) {
+            size_t n = 0;
+            while (table[i].name[n])
+                n++;
+            size_t at = name_hash(table[i].name, n) & (slots - 1);
+            while (row[at] != 0)
+                at = (at + 1) & (slots - 1);
+            row[at] = static_cast<unsigned short>(i + 1);
+            len[at] = static_cast<unsigned char>(n);
+        }
     }
 };
-constexpr NameLengths name_lengths;
+static_assert(table_size * 4 <= NameIndex::slots, "the name index has room for the table");
+constexpr NameIndex name_index;
 
 const ControlWord *lookup(const char *name, size_t len)
 {
     if (len == 0 || len > 255)
         return nullptr;
-    unsigned char b = static_cast<unsigned char>(name[0]);
-    for (size_t i = first_rows.at[b]; i < first_rows.at[b + 1]; i++)
-        if (name_lengths.len[i] == len && memcmp(table[i].name, name, len) == 0)
-            return &table[i];
+    for (size_t at = name_hash(name, len) & (NameIndex::slots - 1); name_index.row[at] != 0;
+         at = (at + 1) & (NameIndex::slots - 1))
+        if (name_index.len[at] == len && memcmp(table[name_index.row[at] - 1].name, name, len) == 0)
+            return &table[name_index.row[at] - 1];
     return nullptr;
 }
 
