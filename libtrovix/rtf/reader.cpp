@@ -420,7 +420,10 @@ void Reader::read_run(int first)
                 const unsigned char *end = read_buf_ + read_buf_end_;
                 if (word_start && (*start == ';' || *start == 0))
                     return;
-                const unsigned char *p = scan::run_end(start, end);
+                // Single spaces between words stay in the run as they are,
+                // but for the word after a NUL, which is left out.
+                const unsigned char *p =
+                    dropping ? scan::run_end(start, end) : scan::text_end(start, end);
                 if (p > start) {
                     if (!dropping)
                         store_run(start, static_cast<size_t>(p - start));

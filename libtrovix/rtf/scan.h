@@ -17,20 +17,29 @@
 
 namespace trovix::scan {
 
-// Bit 1: ends a text run.  Bit 2: ends a control word's name.
+// Bit 1: ends a text run.  Bit 2: ends a control word's name.  Bit 4: a
+// word does not go on with it after a single space (see text_end).
 struct Classes {
     unsigned char c[256];
     constexpr Classes() : c()
     {
         for (unsigned char b : {'\\', '{', '}', ' ', '\t', '\r', '\n', '\0'})
-            c[b] = 3;
+            c[b] = 7;
         for (unsigned char b = '0'; b <= '9'; b++)
             c[b] = 2;
-        c[static_cast<unsigned char>('-')] = c[static_cast<unsigned char>(';')] = 2;
+        c[static_cast<unsigned char>('-')] = 2;
+        c[static_cast<unsigned char>(';')] = 6;
     }
 };
 inline constexpr Classes classes;
-inline constexpr unsigned char RUN = 1, NAME = 2;
+inline constexpr unsigned char RUN = 1, NAME = 2, NOT_AFTER_SPACE = 4;
+
+// Whether q is a single space between two words of a run, which the run
+// holds as it is: the byte after it (in the buffer) begins a word.
+inline bool single_space(const unsigned char *q, const unsigned char *end)
+{
+    return *q == ' ' && end - q > 1 && !(classes.c[q[1]] & NOT_AFTER_SPACE);
+}
 
 inline const unsigned char *bytewise(const unsigned char *p, const unsigned char *end,
                                      unsigned char what)
@@ -43,6 +52,14 @@ inline const unsigned char *bytewise(const unsigned char *p, const unsigned char
 inline const unsigned char *run_end_bytewise(const unsigned char *p, const unsigned char *end)
 {
     return bytewise(p, end, RUN);
+}
+
+inline const unsigned char *text_end_bytewise(const unsigned char *p, const unsigned char *end)
+{
+    for (; p < end; p++)
+        if ((classes.c[*p] & RUN) && !single_space(p, end))
+            return p;
+    return p;
 }
 
 inline const unsigned char *name_end_bytewise(const unsigned char *p, const unsigned char *end)
@@ -81,11 +98,31 @@ inline const unsigned char *run_end(const unsigned char *p, const unsigned char 
     return bytewise(p, end, RUN);
 }
 
+inline const unsigned char *text_end(const unsigned char *p, const unsigned char *end)
+{
+    while (end - p >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(run_candidates(x)));
+        for (; bits != 0; bits &= bits - 1) {
+            const unsigned char *q = p + __builtin_ctz(bits);
+            if ((classes.c[*q] & RUN) && !single_space(q, end))
+                return q;
+        }
+        p += 16;
+    }
+    return text_end_bytewise(p, end);
+}
+
 }  // namespace detail
 
 inline const unsigned char *run_end_sse2(const unsigned char *p, const unsigned char *end)
 {
     return detail::run_end(p, end);
+}
+
+inline const unsigned char *text_end_sse2(const unsigned char *p, const unsigned char *end)
+{
+    return detail::text_end(p, end);
 }
 
 #endif
@@ -101,6 +138,20 @@ inline const unsigned char *run_end(const unsigned char *p, const unsigned char 
     return run_end_sse2(p, end);
 #else
     return run_end_bytewise(p, end);
+#endif
+}
+
+// The same, but passing over each single space between two words (a
+// space whose next byte is in the buffer and may go on a word: no byte
+// that ends a run and no ';'), which a run of words holds as it is.
+inline const unsigned char *text_end(const unsigned char *p, const unsigned char *end)
+{
+#if TROVIX_SCAN_SSE2
+    if (p < end && (classes.c[*p] & RUN) && !single_space(p, end))
+        return p;
+    return text_end_sse2(p, end);
+#else
+    return text_end_bytewise(p, end);
 #endif
 }
 

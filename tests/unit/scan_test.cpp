@@ -1,5 +1,6 @@
-// The reader's scans for the end of a text run and of a control word's
-// name: the vector scan and the byte-by-byte one against the rule, for
+// The reader's scans for the end of a text run, of a run of words and of
+// a control word's name: the vector scan and the byte-by-byte one against
+// the rule, for
 // every byte at every place of buffers around the vector's 16 bytes, at
 // every alignment.
 #include <gtest/gtest.h>
@@ -29,17 +30,28 @@ using Scan = const unsigned char *(*)(const unsigned char *, const unsigned char
 
 struct Way {
     const char *name;
-    Scan run;
+    Scan run, text;
 };
 
 // The text scans; names are scanned byte by byte only.
 std::vector<Way> ways()
 {
-    std::vector<Way> w = {{"bytewise", scan::run_end_bytewise}, {"chosen", scan::run_end}};
+    std::vector<Way> w = {{"bytewise", scan::run_end_bytewise, scan::text_end_bytewise},
+                          {"chosen", scan::run_end, scan::text_end}};
 #if TROVIX_SCAN_SSE2
-    w.push_back({"sse2", scan::run_end_sse2});
+    w.push_back({"sse2", scan::run_end_sse2, scan::text_end_sse2});
 #endif
     return w;
+}
+
+// The end of a run of words: a byte that ends a run, but for a space with
+// a byte after it that neither ends a run nor is a ';'.
+size_t expected_text(const unsigned char *p, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (ends_run(p[i]) && !(p[i] == ' ' && i + 1 < n && !ends_run(p[i + 1]) && p[i + 1] != ';'))
+            return i;
+    return n;
 }
 
 // What the rule says: the offset of the first byte that ends, or n.
@@ -54,6 +66,7 @@ size_t expected(const unsigned char *p, size_t n, bool (*ends)(unsigned char))
 void check(const Way &w, const unsigned char *p, size_t n)
 {
     ASSERT_EQ(static_cast<size_t>(w.run(p, p + n) - p), expected(p, n, ends_run)) << w.name;
+    ASSERT_EQ(static_cast<size_t>(w.text(p, p + n) - p), expected_text(p, n)) << w.name;
     ASSERT_EQ(static_cast<size_t>(scan::name_end_bytewise(p, p + n) - p), expected(p, n, ends_name));
 }
 
