@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace trovix {
@@ -51,6 +52,17 @@ int format_long(long value, char *buf)
     buf[0] = '-';
     buf[len] = 0;
     char *p = buf + len;
+    if (u <= 0xFFFFFFFFu) {
+        // Most numbers fit in 32 bits, whose division is cheaper.
+        uint32_t v = static_cast<uint32_t>(u);
+        while (v >= 100) {
+            unsigned d = (v % 100) * 2;
+            v /= 100;
+            *--p = pairs[d + 1];
+            *--p = pairs[d];
+        }
+        u = v;
+    }
     while (u >= 100) {
         unsigned d = static_cast<unsigned>(u % 100) * 2;
         u /= 100;

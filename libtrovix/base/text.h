@@ -28,6 +28,18 @@ inline int h2toi(const char *s)
 // The number at the start of a text as atoi reads it (optional space, sign
 // and decimal digits), without the C library's locale machinery.
 int parse_int(const char *s);
+// The same for a control word's parameter, read inline when it is a '-'
+// and up to eight digits, as most are.
+inline int parse_param(const char *s)
+{
+    const char *p = s + (*s == '-');
+    int v = 0, i = 0;
+    for (; i < 9 && static_cast<unsigned>(p[i] - '0') < 10; i++)
+        v = v * 10 + (p[i] - '0');
+    if (i == 0 || i == 9)
+        return parse_int(s);
+    return *s == '-' ? -v : v;
+}
 
 // Writes a number in decimal into buf (at least 21 bytes); returns its length.
 int format_long(long value, char *buf);

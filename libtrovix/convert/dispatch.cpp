@@ -372,7 +372,7 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
         name_len++;
     if (word[0] && word[name_len]) {
         *has_param = 1;
-        *param = parse_int(word + name_len);
+        *param = parse_param(word + name_len);
     }
     // (Setting the 0x20 bit lowers the five capitals and makes no other
     // byte one of the letters: no call of the locale's tolower per word.)

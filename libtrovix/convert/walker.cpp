@@ -389,7 +389,7 @@ void Walker::control_word(Word w, const char *s)
     } else if (name[0] == 'u' && (isdigit(static_cast<unsigned char>(name[1])) || name[1] == '-')) {
         // \uN, the most frequent word of text in other scripts: its row
         // without a search.
-        run_row(w, unicode_row(), true, parse_int(name + 1));
+        run_row(w, unicode_row(), true, parse_param(name + 1));
     } else {
         int has_param = 0, param = 0;
         const ControlWord *row = find_command(c_, name, &has_param, &param);

@@ -123,7 +123,7 @@ void Reader::expand_word_buffer()
     current_max_length_ = doubled;
 }
 
-bool Reader::finish_word()
+__attribute__((always_inline)) inline bool Reader::finish_word()
 {
     alloc_.add(10);
     while (input_len_ + 1 >= current_max_length_)
@@ -137,7 +137,7 @@ bool Reader::finish_word()
     return true;
 }
 
-void Reader::add_word(const char *s, size_t len)
+__attribute__((always_inline)) inline void Reader::add_word(const char *s, size_t len)
 {
     if (first_of_outer_) {
         outer_is_rtf_ = len >= 4 && strncmp(s, "\\rtf", 4) == 0 &&
@@ -688,7 +688,7 @@ bool Reader::close_group()
 
 // Reads one token.  Returns whether it appended a node to the tree (a
 // skipped \bin's data or a left-out repeat appends none).
-bool Reader::read_token()
+__attribute__((always_inline)) inline bool Reader::read_token()
 {
     new_word();
     int c = next_char();
@@ -760,7 +760,7 @@ bool Reader::read_token()
 
 // What the chain a node goes into learns from it: for the first node of a
 // group too deep to simplify, the warning.  (Only there is it looked at.)
-void Reader::note_content()
+__attribute__((always_inline)) inline void Reader::note_content()
 {
     if (open_groups_.size() != max_simplified_depth)
         return;

@@ -850,9 +850,12 @@ TEST(ParseInt, ReadsWhatStrtolReads)
     const char *cases[] = {"0", "962", "-21295", "  12", "\t-7x", "+5", "12abc", "", "-", "x1",
                            "2147483647", "2147483648", "-2147483649", "123456789012345678",
                            "9223372036854775807", "9223372036854775808", "-9223372036854775808",
-                           "-9223372036854775809", "99999999999999999999999", "00000000000000000000042"};
-    for (const char *s : cases)
+                           "-9223372036854775809", "99999999999999999999999", "00000000000000000000042",
+                           "12345678", "-12345678", "123456789", "-123456789x", "1-2"};
+    for (const char *s : cases) {
         EXPECT_EQ(parse_int(s), static_cast<int>(strtol(s, nullptr, 10))) << s;
+        EXPECT_EQ(parse_param(s), parse_int(s)) << s;
+    }
 }
 
 TEST(SafePrintf, TagWithTooManyPlaceholdersIsReported)
