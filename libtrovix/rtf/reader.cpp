@@ -691,6 +691,17 @@ bool Reader::close_group()
 __attribute__((always_inline)) inline bool Reader::read_token()
 {
     new_word();
+    if (ungot_[0] < 0 && read_buf_end_ - read_buf_index_ >= 2) {
+        // One byte of text before a control word, mostly the fallback of a
+        // \u character: its word at once.
+        unsigned char b = read_buf_[read_buf_index_];
+        if (run_classes.c[b] == RUN_PLAIN && b != ';' && read_buf_[read_buf_index_ + 1] == '\\') {
+            read_buf_index_++;
+            last_returned_ch_ = b;
+            store(b);
+            return finish_word();
+        }
+    }
     int c = next_char();
     while (c == '\n')
         c = next_char();
