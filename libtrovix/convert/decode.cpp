@@ -162,6 +162,44 @@ uint32_t decode_alone(Converter desc, unsigned char byte, bool &usable)
     return cp;
 }
 
+// Characters decoded through a table, written in the pieces the converter
+// would give: up to a byte it refuses (flush there), or as many as its
+// output buffer holds.
+class Pieces {
+public:
+    explicit Pieces(Conversion &c) : c_(c) {}
+    // A code point, or `rejected` (the same in both tables) for a refused
+    // byte.
+    void take(uint32_t cp)
+    {
+        static_assert(ByteTable::rejected == PairTable::rejected);
+        if (cp == ByteTable::rejected)
+            flush();
+        else
+            put(cp);
+    }
+    void put(uint32_t cp)
+    {
+        units_[k_] = static_cast<char>(cp >> 24);
+        units_[k_ + 1] = static_cast<char>(cp >> 16);
+        units_[k_ + 2] = static_cast<char>(cp >> 8);
+        units_[k_ + 3] = static_cast<char>(cp);
+        k_ += 4;
+        if (k_ == sizeof units_)
+            flush();
+    }
+    void flush()
+    {
+        write_units(c_, units_, k_);
+        k_ = 0;
+    }
+
+private:
+    Conversion &c_;
+    char units_[DecodeState::buffer_size];
+    size_t k_ = 0;
+};
+
 // What an iconv converter makes of one sequence of bytes alone, from a
 // fresh start, which it is left at: a code point when it takes all of them
 // for one character, `rejected` when it refuses the first byte, `lead`
@@ -224,14 +262,13 @@ bool decode_by_pairs(Conversion &c, PairTable &t)
             return false;
         i += two == PairTable::rejected ? 1 : 2;
     }
-    char units[DecodeState::buffer_size];
-    size_t k = 0;
+    Pieces out(c);
     for (size_t i = 0; i < n;) {
         uint32_t cp = t.single[bytes[i]];
         size_t took = 1;
         if (cp == PairTable::lead) {
             if (i + 1 == n) {
-                write_units(c, units, k);
+                out.flush();
                 d.iconv_buffer[0] = static_cast<char>(bytes[i]);
                 d.iconv_cur = 1;
                 return true;
@@ -240,22 +277,9 @@ bool decode_by_pairs(Conversion &c, PairTable &t)
             took = cp == PairTable::rejected ? 1 : 2;
         }
         i += took;
-        if (cp == PairTable::rejected) {
-            write_units(c, units, k);
-            k = 0;
-            continue;
-        }
-        units[k] = static_cast<char>(cp >> 24);
-        units[k + 1] = static_cast<char>(cp >> 16);
-        units[k + 2] = static_cast<char>(cp >> 8);
-        units[k + 3] = static_cast<char>(cp);
-        k += 4;
-        if (k == sizeof units) {
-            write_units(c, units, k);
-            k = 0;
-        }
+        out.take(cp);
     }
-    write_units(c, units, k);
+    out.flush();
     d.iconv_cur = 0;
     return true;
 }
@@ -278,26 +302,10 @@ bool decode_by_table(Conversion &c)
             t->cp[bytes[i]] = decode_alone(c.fonts.desc, bytes[i], t->usable);
     if (!t->usable)
         return false;
-    char units[DecodeState::buffer_size];
-    size_t k = 0;
-    for (size_t i = 0; i < n; i++) {
-        uint32_t cp = t->cp[bytes[i]];
-        if (cp == ByteTable::rejected) {
-            write_units(c, units, k);
-            k = 0;
-            continue;
-        }
-        units[k] = static_cast<char>(cp >> 24);
-        units[k + 1] = static_cast<char>(cp >> 16);
-        units[k + 2] = static_cast<char>(cp >> 8);
-        units[k + 3] = static_cast<char>(cp);
-        k += 4;
-        if (k == sizeof units) {
-            write_units(c, units, k);
-            k = 0;
-        }
-    }
-    write_units(c, units, k);
+    Pieces out(c);
+    for (size_t i = 0; i < n; i++)
+        out.take(t->cp[bytes[i]]);
+    out.flush();
     d.iconv_cur = 0;
     return true;
 }
