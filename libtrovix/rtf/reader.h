@@ -4,7 +4,7 @@
 // ';'; control symbols \\ \{ \} \_ \~ \-; hex escapes \'hh; runs of text;
 // a run of spaces as one space word; a lone ';'.  Where nothing reads them
 // one by one, the text words and spaces between two other words are kept
-// as one run (runs.h).  Carriage returns vanish,
+// as one run, and escapes that follow one another as one word (runs.h).  Carriage returns vanish,
 // tabs read as spaces, and a backslash that starts a control word followed
 // by a line end reads as \par.  \binN is followed by N bytes of binary data:
 // inside a picture they are kept with the word, elsewhere skipped.
