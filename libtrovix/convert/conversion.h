@@ -104,22 +104,6 @@ struct FontState {
     unsigned encoding_generation = 1;  // changes with current_encoding
 };
 
-// What each byte of a one-byte encoding decodes to on its own, found out
-// byte by byte as the escapes come: a code point, or one of the marks.
-// Once a byte turns out to begin a longer sequence or to be held back for
-// what follows (the multibyte and the composing code pages), the encoding
-// stays with its converter.
-struct PairTable;
-struct ByteTable {
-    static constexpr uint32_t unknown = 0xFFFFFFFFu, rejected = 0xFFFFFFFEu;
-    std::string encoding;
-    bool usable = true;
-    uint32_t cp[256];
-    // For the multibyte code pages: what their characters decode to.
-    std::unique_ptr<PairTable> pairs;
-    ~ByteTable();
-};
-
 // The multibyte code pages of iconv hold no state from one character to
 // the next: a character is a byte, or a lead byte and the byte after it.
 // What the converter makes of each byte alone, and of each lead byte with
@@ -130,6 +114,20 @@ struct PairTable {
                               lead = 0xFFFFFFFDu, odd = 0xFFFFFFFCu;
     uint32_t single[256];
     std::vector<uint32_t> pair;  // lead << 8 | next, made at the first lead byte
+};
+
+// What each byte of a one-byte encoding decodes to on its own, found out
+// byte by byte as the escapes come: a code point, or one of the marks.
+// Once a byte turns out to begin a longer sequence or to be held back for
+// what follows (the multibyte and the composing code pages), the encoding
+// stays with its converter (the multibyte ones with their pair table).
+struct ByteTable {
+    static constexpr uint32_t unknown = 0xFFFFFFFFu, rejected = 0xFFFFFFFEu;
+    std::string encoding;
+    bool usable = true;
+    uint32_t cp[256];
+    // For the multibyte code pages: what their characters decode to.
+    std::unique_ptr<PairTable> pairs;
 };
 
 struct DecodeState {

@@ -43,8 +43,6 @@ Conversion::Conversion(const Personality &personality, const Options &options,
     notes_start(*this);
 }
 
-ByteTable::~ByteTable() = default;
-
 Conversion::~Conversion()
 {
     charmaps.release(fonts.desc);

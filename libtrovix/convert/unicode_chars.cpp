@@ -134,22 +134,21 @@ bool unicode_char_written(const Conversion &c, int param)
 // that follows it (as many characters as \ucN says, one by default).
 Next cmd_u(Conversion &c, const Invocation &w)
 {
+    // Most characters are one of the plane's own, with no surrogate
+    // before: written, and written as themselves, without the checks.
     int unit = w.param < 0 ? w.param + 65536 : w.param;
-    if (unit > 255 && !is_high_surrogate(unit) && !is_low_surrogate(unit) && !c.walk.high_surrogate) {
-        // Most characters: one of the plane's own, with no surrogate before.
-        starting_body(c);
-        starting_text(c);
-        write_code_point(c, w.param, unit);
-        c.walk.unicode_fallback = c.walk.unicode_skip_count;
-        return Next::Go;
-    }
-    if (!unicode_char_written(c, w.param)) {
+    bool plain = unit > 255 && !is_high_surrogate(unit) && !is_low_surrogate(unit) &&
+                 !c.walk.high_surrogate;
+    if (!plain && !unicode_char_written(c, w.param)) {
         settle_surrogate(c);
         return Next::Go;  // the fallback is written instead
     }
     starting_body(c);
     starting_text(c);
-    unicode_char(c, w.param);
+    if (plain)
+        write_code_point(c, w.param, unit);
+    else
+        unicode_char(c, w.param);
     c.walk.unicode_fallback = c.walk.unicode_skip_count;
     return Next::Go;
 }

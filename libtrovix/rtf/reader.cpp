@@ -520,24 +520,6 @@ bool Reader::keeps_words() const
     }
 }
 
-// \'hh with both digits in the buffer and nothing pushed back: the word
-// goes to the tree straight from the buffer.  Returns false when the
-// general path must read it.
-bool Reader::read_hex_escape_fast()
-{
-    if (ungot_[0] >= 0 || read_buf_end_ - read_buf_index_ < 2)
-        return false;
-    unsigned char a = read_buf_[read_buf_index_], b = read_buf_[read_buf_index_ + 1];
-    if (run_classes.c[a] != RUN_PLAIN || run_classes.c[b] != RUN_PLAIN)
-        return false;  // a line end, tab, NUL, space, brace or backslash
-    const char word[4] = {'\\', '\'', static_cast<char>(a), static_cast<char>(b)};
-    last_returned_ch_ = b;
-    read_buf_index_ += 2;
-    alloc_.add(10);
-    add_word(word, 4);
-    return true;
-}
-
 // A control word whose name, parameter and ending byte are all in the read
 // buffer, with nothing pushed back, is taken from there at once (the
 // backslash just read is not needed: it is written anew).  Returns -1 when
@@ -742,8 +724,6 @@ __attribute__((always_inline)) inline bool Reader::read_token()
         if (c == '\\' || c == '{' || c == '}' || c == '_' || c == '~' || c == '-') {
             store(c);
         } else if (c == '\'') {
-            if (read_hex_escape_fast())
-                return true;
             store(c);
             for (int i = 0; i < 2; i++) {
                 int h = next_char();

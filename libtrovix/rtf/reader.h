@@ -105,7 +105,6 @@ private:
     // begins), SIZE_MAX for none.
     size_t name_end_ = SIZE_MAX;
     void read_control_word(int c);
-    bool read_hex_escape_fast();
     int read_control_word_fast();
     int read_escapes_fast(const unsigned char *quote);
 

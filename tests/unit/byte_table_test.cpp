@@ -170,8 +170,9 @@ TEST(ByteTables, WriteWhatTheConverterWrites)
             // The multibyte code pages went through their pair tables.
             // (A sequence the converter treats in another way sends its run
             // to the converter: glibc's CP949 takes A2 E8 and refuses it.)
-            if (multibyte_document(docs[i]))
+            if (multibyte_document(docs[i])) {
                 EXPECT_GT(with.sequences - with.odd, 256u);
+            }
         }
     }
 }
