@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "internal.h"
+#include "rtf/runs.h"
 
 namespace trovix {
 
@@ -449,6 +450,8 @@ Next cmd_maybe_ignore(Conversion &c, const Invocation &w)
     const char *s = c.tree.string(next);
     if (s == nullptr || s[0] != '\\')
         return Next::SkipGroup;
+    if (is_unicode_run(s, c.tree.length(next)))
+        return Next::Go;  // begins with \uN, which every reader knows
     if (!strcmp(s, "\\bkmkstart") && bookmark_start(c, next))
         return Next::SkipGroup;
     int has_param = 0, param = 0;

@@ -77,6 +77,13 @@ struct Gathered {
 
 void gather_word(const char *s, Gathered &g)
 {
+    if (is_unicode_run(s, strlen(s))) {
+        for_each_unicode(s, strlen(s), [&](const char *u, size_t un, const char *f, size_t fn) {
+            gather_word(std::string(u, un).c_str(), g);
+            gather_word(std::string(f, fn).c_str(), g);
+        });
+        return;
+    }
     if (s[0] == '\\' && s[1] == 'u' && (isdigit(static_cast<unsigned char>(s[2])) || s[2] == '-')) {
         append_utf8(strtol(s + 2, nullptr, 10), g.text);
         g.skip = 1;

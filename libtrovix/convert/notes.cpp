@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "rtf/runs.h"
 
 namespace trovix {
 
@@ -133,6 +134,11 @@ void group_text(Conversion &c, Word first, std::string &out, int depth = 0)
                 group_text(c, inner, out, depth + 1);
         } else if (s[0] != '\\') {
             out += s;
+        } else if (is_unicode_run(s, strlen(s))) {
+            for_each_unicode(s, strlen(s), [&](const char *, size_t, const char *f, size_t n) {
+                if (f[0] != '\\')
+                    out.append(f, n);  // a fallback byte is text here
+            });
         } else if (is_control(s, "par") || is_control(s, "line") || is_control(s, "tab")) {
             out += ' ';
         }

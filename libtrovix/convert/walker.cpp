@@ -76,6 +76,7 @@ private:
     void begin_text();
     void one_word(Word w, const char *s, size_t len);
     void escape_run(Word w, const char *s, size_t len);
+    void unicode_run(Word w, const char *s, size_t len);
     void escaped_byte(int byte);
     void write_text(const char *text, size_t len);
     void control_word(Word w, const char *s);
@@ -213,6 +214,8 @@ void Walker::text_word(Word w, const char *s, size_t len)
     if (s[0] == '\\') {
         if (is_escape_run(s, len))
             escape_run(w, s, len);
+        else if (s[1] == 'u' && is_unicode_run(s, len))
+            unicode_run(w, s, len);
         else
             one_word(w, s, len);
         return;
@@ -245,6 +248,32 @@ void Walker::escape_run(Word w, const char *s, size_t len)
         }
         escaped_byte(h2toi(s + i + 2));
     }
+}
+
+// A run of Unicode characters with their fallbacks (rtf/runs.h) is its
+// words one by one.  The way one_word takes them is cut short: no note
+// skips a word of the run (those are words of a note's own chain, which
+// holds no runs) and \uN never settles a surrogate.
+void Walker::unicode_run(Word w, const char *s, size_t len)
+{
+    for_each_unicode(s, len, [&](const char *u, size_t, const char *fallback, size_t n) {
+        Frame &f = frames_.back();
+        if (f.fallback_left > 0) {
+            f.fallback_left--;  // the fallback of an earlier one
+        } else {
+            if (c_.decode.iconv_cur > 0)
+                flush_iconv_input(c_);
+            run_row(w, unicode_row(), true, parse_param(u + 2));
+        }
+        Frame &now = frames_.back();
+        if (now.fallback_left > 0) {
+            now.fallback_left--;  // one character, as the fallback is
+        } else {
+            char word[5] = {};
+            memcpy(word, fallback, n);
+            one_word(w, word, n);
+        }
+    });
 }
 
 // An escaped byte is text: like a text word it starts the body, the table

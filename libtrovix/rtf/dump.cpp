@@ -35,13 +35,7 @@ void dump_tree(const WordTree &t, Word root, Sink &out, const Diag &diag)
                 out.write("\" ", 2);
             };
             const char *s = t.string(walk.word());
-            size_t n = t.length(walk.word());
-            if (is_escape_run(s, n))
-                for_each_escape(s, n, [&](const char *e) { word(e, 4); });
-            else if (s[0] == '\\')
-                word(s, strlen(s));
-            else
-                for_each_word(s, n, word);
+            for_each_word_of(s, s[0] == '\\' ? strlen(s) : t.length(walk.word()), word);
             break;
         }
         case TreeWalk::Group:

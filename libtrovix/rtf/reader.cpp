@@ -508,7 +508,7 @@ bool Reader::keeps_words() const
     };
     switch (name[0]) {
     case 'c': return any({"colortbl"});
-    case 'f': return any({"field", "fldinst", "fonttbl"});
+    case 'f': return any({"field", "fldinst", "fonttbl", "footnote"});
     case 'h': return any({"hlinkbase"});
     case 'i': return any({"info"});
     case 'l': return any({"listoverridetable", "listtable", "listtext"});
@@ -533,6 +533,12 @@ int Reader::read_control_word_fast()
     const unsigned char *end = read_buf_ + read_buf_end_;
     if (name < end && *name == '\'')
         return read_escapes_fast(name);
+    if (name[0] == 'u' && !keep_words_ && end - name > 3 &&
+        (static_cast<unsigned>(name[1] - '0') < 10 || name[1] == '-')) {
+        int run = read_unicode_run(name);
+        if (run >= 0)
+            return run;
+    }
     if (name >= end || (scan::classes.c[*name] & scan::NAME) || *name == '_' || *name == '~')
         return -1;  // a symbol, a digit or a byte the name cannot begin with
     const unsigned char *q = scan::name_end_bytewise(name + 1, end);
@@ -584,6 +590,47 @@ int Reader::read_escapes_fast(const unsigned char *quote)
     read_buf_index_ = static_cast<size_t>(p - read_buf_);
     store('\\');
     store_run(quote, static_cast<size_t>(p - quote));
+    alloc_.add(10);
+    add_word(input_str_, input_len_);
+    return 1;
+}
+
+// \uN and its fallback, one after another (see runs.h), after a backslash
+// just read, where nothing reads words one by one: as many as are whole in
+// the buffer, up to 1024, are one word.  `u` is at the u.  Returns -1 when
+// not even the first is whole, else 1.
+int Reader::read_unicode_run(const unsigned char *u)
+{
+    const unsigned char *end = read_buf_ + read_buf_end_;
+    auto digit = [](unsigned char b) { return static_cast<unsigned>(b - '0') < 10; };
+    auto plain = [](unsigned char b) { return run_classes.c[b] == RUN_PLAIN; };
+    const unsigned char *p = u, *taken = u;
+    for (int n = 0; n < 1024 && end - p >= 20; n++) {  // an element reads at most 17 bytes
+        // p is at a 'u' with a digit or '-' after it
+        const unsigned char *q = p + (p[1] == '-' ? 2 : 1);
+        int digits = scan::leading_digits8(q);
+        if (digits == 0 || digits == 8)
+            break;  // no number, or a long one
+        q += digits;
+        if (*q == ' ')
+            q++;
+        if (plain(q[0]) && q[0] != ';' && (q[1] == '\\' || q[1] == '}'))
+            q += 1;  // a byte, a word of its own
+        else if (q[0] == '\\' && q[1] == '\'' && plain(q[2]) && plain(q[3]))
+            q += 4;  // an escape
+        else
+            break;
+        taken = q;
+        if (!(q[0] == '\\' && q[1] == 'u' && (digit(q[2]) || q[2] == '-')))
+            break;
+        p = q + 1;
+    }
+    if (taken == u)
+        return -1;
+    last_returned_ch_ = taken[-1];
+    read_buf_index_ = static_cast<size_t>(taken - read_buf_);
+    store('\\');
+    store_run(u, static_cast<size_t>(taken - u));
     alloc_.add(10);
     add_word(input_str_, input_len_);
     return 1;
@@ -674,14 +721,17 @@ __attribute__((always_inline)) inline bool Reader::read_token()
 {
     new_word();
     if (ungot_[0] < 0 && read_buf_end_ - read_buf_index_ >= 2) {
-        // One byte of text before a control word, mostly the fallback of a
-        // \u character: its word at once.
+        // One byte of text or one space before a control word (mostly the
+        // fallback of a \u character, or the space between two words): its
+        // word at once.
         unsigned char b = read_buf_[read_buf_index_];
-        if (run_classes.c[b] == RUN_PLAIN && b != ';' && read_buf_[read_buf_index_ + 1] == '\\') {
-            read_buf_index_++;
-            last_returned_ch_ = b;
-            store(b);
-            return finish_word();
+        if ((run_classes.c[b] == RUN_PLAIN && b != ';') || b == ' ') {
+            if (read_buf_[read_buf_index_ + 1] == '\\') {
+                read_buf_index_++;
+                last_returned_ch_ = b;
+                store(b);
+                return finish_word();
+            }
         }
     }
     int c = next_char();

@@ -4,7 +4,8 @@
 // ';'; control symbols \\ \{ \} \_ \~ \-; hex escapes \'hh; runs of text;
 // a run of spaces as one space word; a lone ';'.  Where nothing reads them
 // one by one, the text words and spaces between two other words are kept
-// as one run, and escapes that follow one another as one word (runs.h).  Carriage returns vanish,
+// as one run, escapes that follow one another as one word, and so \uN words
+// with their one-character fallbacks (runs.h).  Carriage returns vanish,
 // tabs read as spaces, and a backslash that starts a control word followed
 // by a line end reads as \par.  \binN is followed by N bytes of binary data:
 // inside a picture they are kept with the word, elsewhere skipped.
@@ -107,6 +108,7 @@ private:
     void read_control_word(int c);
     int read_control_word_fast();
     int read_escapes_fast(const unsigned char *quote);
+    int read_unicode_run(const unsigned char *u);
 
     Input in_;
     WordTree &tree_;

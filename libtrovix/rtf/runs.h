@@ -4,7 +4,8 @@
 // it stands for put together: each space (a run of spaces and tabs on one
 // line) a one-byte " ", each stretch of other bytes whole, and no two
 // stretches side by side.  So the words come back from the run alone.
-// Escapes in a row make a run of their own (is_escape_run).
+// Escapes in a row make a run of their own (is_escape_run), and so do
+// Unicode characters with their fallbacks (is_unicode_run).
 #ifndef TROVIX_RTF_RUNS_H
 #define TROVIX_RTF_RUNS_H
 
@@ -44,6 +45,65 @@ void for_each_escape(const char *s, size_t n, Fn &&fn)
     for (size_t i = 0; i + 4 <= n; i += 4) {
         const char one[5] = {s[i], s[i + 1], s[i + 2], s[i + 3], 0};
         fn(static_cast<const char *>(one));
+    }
+}
+
+// \uN words that each come with a fallback of one character (a byte or an
+// escape) are kept as one word too, where nothing reads them one by one:
+// "\u1060?\u1092\'3f".  A space may end a number ("\u1060 ?"); a
+// fallback byte is followed by a backslash or a closing brace, so it was a
+// word of its own.  Such a run has more after its first number, which a
+// control word never has.
+inline bool is_unicode_run(const char *s, size_t n)
+{
+    if (n < 4 || s[0] != '\\' || s[1] != 'u')
+        return false;
+    size_t i = s[2] == '-' ? 3 : 2;
+    if (i >= n || static_cast<unsigned>(s[i] - '0') >= 10)
+        return false;
+    while (i < n && static_cast<unsigned>(s[i] - '0') < 10)
+        i++;
+    return i < n;
+}
+
+// Calls fn(word, length, fallback, length) for each character of such a
+// run: "\u1060" and "?" or "\'3f", both inside the run (not NUL-ended).
+template <class Fn>
+void for_each_unicode(const char *s, size_t n, Fn &&fn)
+{
+    size_t i = 0;
+    while (i + 3 < n) {
+        size_t j = i + (s[i + 2] == '-' ? 3 : 2);
+        while (j < n && static_cast<unsigned>(s[j] - '0') < 10)
+            j++;
+        size_t word = j - i;
+        if (j < n && s[j] == ' ')
+            j++;
+        size_t fallback = j < n && s[j] == '\\' ? 4 : 1;
+        if (j + fallback > n)
+            return;  // not a run's own bytes
+        fn(s + i, word, s + j, fallback);
+        i = j + fallback;
+    }
+}
+
+// Calls fn(text, length) for every word a run of any kind stands for; a
+// control word is its own one word.
+template <class Fn>
+void for_each_word_of(const char *s, size_t n, Fn &&fn)
+{
+    if (is_escape_run(s, n)) {
+        for (size_t i = 0; i + 4 <= n; i += 4)
+            fn(s + i, 4);
+    } else if (is_unicode_run(s, n)) {
+        for_each_unicode(s, n, [&](const char *w, size_t wn, const char *f, size_t fn_) {
+            fn(w, wn);
+            fn(f, fn_);
+        });
+    } else if (n > 0 && s[0] == '\\') {
+        fn(s, n);
+    } else {
+        for_each_word(s, n, fn);
     }
 }
 

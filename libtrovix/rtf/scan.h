@@ -163,6 +163,27 @@ inline const unsigned char *digits_end(const unsigned char *p, const unsigned ch
     return p;
 }
 
+// How many of the eight bytes at p (all readable) are decimal digits
+// before the first that is not: 0 to 8.  A \uN's number is read with it.
+inline int leading_digits8(const unsigned char *p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t x;
+    __builtin_memcpy(&x, p, 8);
+    // A byte is a digit when, taken apart from '0', its high half is zero
+    // and its low half under ten.  A carry out of a byte that is no digit
+    // only reaches bytes after it, which do not count.
+    uint64_t t = x ^ 0x3030303030303030ULL;
+    uint64_t no = (t & 0xF0F0F0F0F0F0F0F0ULL) | ((t + 0x0606060606060606ULL) & 0x1010101010101010ULL);
+    return no == 0 ? 8 : __builtin_ctzll(no) / 8;
+#else
+    int n = 0;
+    while (n < 8 && static_cast<unsigned>(p[n] - '0') < 10)
+        n++;
+    return n;
+#endif
+}
+
 }  // namespace trovix::scan
 
 #endif

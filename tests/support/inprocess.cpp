@@ -158,13 +158,7 @@ std::string show_tree(const trovix::WordTree &t, trovix::Word w)
                 s.append(text, n);
                 s += "]";
             };
-            const char *text = t.string(walk.word());
-            if (trovix::is_escape_run(text, t.length(walk.word())))
-                trovix::for_each_escape(text, t.length(walk.word()), [&](const char *e) { word(e, 4); });
-            else if (text[0] == '\\')
-                word(text, t.length(walk.word()));
-            else
-                trovix::for_each_word(text, t.length(walk.word()), word);
+            trovix::for_each_word_of(t.string(walk.word()), t.length(walk.word()), word);
             break;
         }
         case trovix::TreeWalk::Group:

@@ -81,6 +81,9 @@ std::vector<std::string> generated()
         "{\\field{\\*\\fldinst HYPERLINK  \"http://e.org/a b\" }{\\fldrslt link text}}",
         "{\\field{\\*\\fldinst SYMBOL 97 \\\\f \"Symbol\"}{\\fldrslt a}}", "{\\*\\bkmkstart b}",
         "{\\pict\\pngblip 89 50 4e\n47 0d}", "{\\xe {\\v entry one}}", "{\\tc {\\v toc entry}}",
+        "\\u1060?", "\\u1061?\\u1062?", "\\u-10179?\\u-8704?", "\\u1092 ?", "\\u1082\\'3f",
+        "{\\footnote \\u8224?\\pard note}", "{\\*\\bkmkstart \\u1060?\\u1061?}", "{\\*\\u1060?}",
+        "{\\*\\atnauthor \\u1060?}{\\*\\annotation \\u1061?x}", "\\uc1 ",
         "\xe9\xff", "long words past the line limit of latex output that go on and on",
     };
     static const char *head =
@@ -158,6 +161,16 @@ TEST(Runs, WhatTheReaderKeepsTogether)
         {"{\\rtf1 a b{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt c d}} e f}",
          "[\\rtf1][a b][\\field][\\*][\\fldinst][HYPERLINK][ ][\"u\"][\\fldrslt][c][ ][d][ e f]"},
         {"{\\rtf1{\\pict\\pngblip 89 50\n4e} a b}", "[\\rtf1][\\pict][\\pngblip][89][ ][504e][ a b]"},
+        // \uN words with a fallback of one byte (a word of its own: before a
+        // backslash or brace) or one escape are one word, a space after the
+        // number included; the chains that keep words (a note's among them)
+        // keep these apart too.
+        {"{\\rtf1 \\u1060?\\u-1092?\\u1040? x\\u1081 ?\\u1082\\'3f\\'e4 y{\\i \\u1060?} and so on and on}",
+         "[\\rtf1][\\u1060?\\u-1092?][\\u1040][? x][\\u1081 ?\\u1082\\'3f][\\'e4][ y][\\i][\\u1060?][ and so on and on]"},
+        {"{\\rtf1 \\u1060 \\u1061?\\u12345678?\\u1062;\\u1063\n?\\par}",
+         "[\\rtf1][\\u1060][\\u1061?][\\u12345678][?][\\u1062][;][\\u1063][?][\\par]"},
+        {"{\\rtf1{\\info{\\title \\u1060?}}{\\footnote \\u1060?\\u1061?}}",
+         "[\\rtf1][\\info][\\title][\\u1060][?][\\footnote][\\u1060][?][\\u1061][?]"},
     };
     for (auto &c : cases)
         EXPECT_EQ(stored(c.rtf), c.want) << testing::PrintToString(c.rtf);

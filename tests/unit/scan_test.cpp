@@ -95,6 +95,24 @@ TEST(Scan, EveryByteAtEveryPlace)
     }
 }
 
+TEST(Scan, LeadingDigits)
+{
+    // Every byte at every place of eight, after digits and before them.
+    unsigned char buf[8];
+    for (int at = 0; at < 8; at++)
+        for (int b = 0; b < 256; b++)
+            for (int before : {'0', '9', '5'}) {
+                std::fill(buf, buf + 8, static_cast<unsigned char>(before));
+                buf[at] = static_cast<unsigned char>(b);
+                bool digit = static_cast<unsigned>(b - '0') < 10;
+                ASSERT_EQ(scan::leading_digits8(buf), digit ? 8 : at) << at << " " << b;
+                // what comes after the first byte that is no digit does not count
+                for (int k = at + 1; k < 8; k++)
+                    buf[k] = 0xff;
+                ASSERT_EQ(scan::leading_digits8(buf), digit ? at + 1 : at) << at << " " << b;
+            }
+}
+
 TEST(Scan, MixedBytes)
 {
     // Text of plain bytes with controls that do not end a run, high bytes
