@@ -69,8 +69,16 @@ struct WalkState {
     // The output line length past which document text gets the
     // personality's long_line_break (0: no limit).
     size_t long_line = 0;
-    // unisymbol_print, cut at its placeholder once.
+    // unisymbol_print, cut at its placeholder once, and the references it
+    // made last, found by the code point's low bits (a text holds few
+    // distinct characters); filled at the first one.
     OnePlaceholder unisymbol;
+    struct Reference {
+        int32_t cp = -1;
+        uint32_t len = 0;
+        char text[48];  // 15 + an int's 11 + 15, and format_long's NUL
+    };
+    std::vector<Reference> references;
 };
 
 // Tables announced paragraph by paragraph (paragraphs.cpp).

@@ -78,9 +78,9 @@ struct Gathered {
 void gather_word(const char *s, Gathered &g)
 {
     if (is_unicode_run(s, strlen(s))) {
-        for_each_unicode(s, strlen(s), [&](const char *u, size_t un, const char *f, size_t fn) {
-            gather_word(std::string(u, un).c_str(), g);
-            gather_word(std::string(f, fn).c_str(), g);
+        for_each_unicode(s, strlen(s), [&](const UnicodeChar &u) {
+            gather_word(std::string(u.word, u.word_len).c_str(), g);
+            gather_word(std::string(u.fallback, u.fallback_len).c_str(), g);
         });
         return;
     }

@@ -135,9 +135,9 @@ void group_text(Conversion &c, Word first, std::string &out, int depth = 0)
         } else if (s[0] != '\\') {
             out += s;
         } else if (is_unicode_run(s, strlen(s))) {
-            for_each_unicode(s, strlen(s), [&](const char *, size_t, const char *f, size_t n) {
-                if (f[0] != '\\')
-                    out.append(f, n);  // a fallback byte is text here
+            for_each_unicode(s, strlen(s), [&](const UnicodeChar &u) {
+                if (u.fallback[0] != '\\')
+                    out.append(u.fallback, u.fallback_len);  // a fallback byte is text here
             });
         } else if (is_control(s, "par") || is_control(s, "line") || is_control(s, "tab")) {
             out += ' ';

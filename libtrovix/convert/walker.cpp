@@ -256,22 +256,22 @@ void Walker::escape_run(Word w, const char *s, size_t len)
 // holds no runs) and \uN never settles a surrogate.
 void Walker::unicode_run(Word w, const char *s, size_t len)
 {
-    for_each_unicode(s, len, [&](const char *u, size_t, const char *fallback, size_t n) {
+    for_each_unicode(s, len, [&](const UnicodeChar &u) {
         Frame &f = frames_.back();
         if (f.fallback_left > 0) {
             f.fallback_left--;  // the fallback of an earlier one
         } else {
             if (c_.decode.iconv_cur > 0)
                 flush_iconv_input(c_);
-            run_row(w, unicode_row(), true, parse_param(u + 2));
+            run_row(w, unicode_row(), true, u.param);
         }
         Frame &now = frames_.back();
-        if (now.fallback_left > 0) {
-            now.fallback_left--;  // one character, as the fallback is
+        if (now.fallback_left > 0 && u.fallback_len != 2) {
+            now.fallback_left--;  // one character, and no space after it
         } else {
             char word[5] = {};
-            memcpy(word, fallback, n);
-            one_word(w, word, n);
+            memcpy(word, u.fallback, u.fallback_len);
+            text_word(w, word, u.fallback_len);  // as the word it was
         }
     });
 }

@@ -616,6 +616,8 @@ int Reader::read_unicode_run(const unsigned char *u)
             q++;
         if (plain(q[0]) && q[0] != ';' && (q[1] == '\\' || q[1] == '}'))
             q += 1;  // a byte, a word of its own
+        else if (plain(q[0]) && q[0] != ';' && q[1] == ' ' && (q[2] == '\\' || q[2] == '}'))
+            q += 2;  // a byte and a space, a word of their own
         else if (q[0] == '\\' && q[1] == '\'' && plain(q[2]) && plain(q[3]))
             q += 4;  // an escape
         else

@@ -51,8 +51,9 @@ void for_each_escape(const char *s, size_t n, Fn &&fn)
 // \uN words that each come with a fallback of one character (a byte or an
 // escape) are kept as one word too, where nothing reads them one by one:
 // "\u1060?\u1092\'3f".  A space may end a number ("\u1060 ?"); a
-// fallback byte is followed by a backslash or a closing brace, so it was a
-// word of its own.  Such a run has more after its first number, which a
+// fallback byte is followed by a backslash or a closing brace, or by one
+// space and then one of those, so that it was a word of its own, the space
+// included ("? ").  Such a run has more after its first number, which a
 // control word never has.
 inline bool is_unicode_run(const char *s, size_t n)
 {
@@ -66,24 +67,36 @@ inline bool is_unicode_run(const char *s, size_t n)
     return i < n;
 }
 
-// Calls fn(word, length, fallback, length) for each character of such a
-// run: "\u1060" and "?" or "\'3f", both inside the run (not NUL-ended).
+// One character of such a run: "\u1060" and "?", "? " or "\'3f", both
+// inside the run (not NUL-ended), and the number.
+struct UnicodeChar {
+    const char *word;
+    size_t word_len;
+    const char *fallback;
+    size_t fallback_len;
+    int param;
+};
+
+// Calls fn(const UnicodeChar &) for each character of such a run.
 template <class Fn>
 void for_each_unicode(const char *s, size_t n, Fn &&fn)
 {
     size_t i = 0;
     while (i + 3 < n) {
-        size_t j = i + (s[i + 2] == '-' ? 3 : 2);
-        while (j < n && static_cast<unsigned>(s[j] - '0') < 10)
-            j++;
-        size_t word = j - i;
+        bool minus = s[i + 2] == '-';
+        size_t j = i + (minus ? 3 : 2);
+        int v = 0;  // the reader takes up to seven digits
+        for (; j < n && static_cast<unsigned>(s[j] - '0') < 10; j++)
+            v = v * 10 + (s[j] - '0');
+        UnicodeChar u{s + i, j - i, nullptr, 0, minus ? -v : v};
         if (j < n && s[j] == ' ')
             j++;
-        size_t fallback = j < n && s[j] == '\\' ? 4 : 1;
-        if (j + fallback > n)
+        u.fallback = s + j;
+        u.fallback_len = j < n && s[j] == '\\' ? 4 : j + 1 < n && s[j + 1] == ' ' ? 2 : 1;
+        if (j + u.fallback_len > n)
             return;  // not a run's own bytes
-        fn(s + i, word, s + j, fallback);
-        i = j + fallback;
+        fn(u);
+        i = j + u.fallback_len;
     }
 }
 
@@ -96,9 +109,9 @@ void for_each_word_of(const char *s, size_t n, Fn &&fn)
         for (size_t i = 0; i + 4 <= n; i += 4)
             fn(s + i, 4);
     } else if (is_unicode_run(s, n)) {
-        for_each_unicode(s, n, [&](const char *w, size_t wn, const char *f, size_t fn_) {
-            fn(w, wn);
-            fn(f, fn_);
+        for_each_unicode(s, n, [&](const UnicodeChar &u) {
+            fn(u.word, u.word_len);
+            for_each_word(u.fallback, u.fallback_len, fn);  // "? " is two
         });
     } else if (n > 0 && s[0] == '\\') {
         fn(s, n);

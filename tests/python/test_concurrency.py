@@ -63,7 +63,7 @@ class SharedConverter(unittest.TestCase):
         # A document that takes a while; while it converts, another Python
         # thread keeps running: it is never stopped for long, as it would be
         # for the length of the call if the GIL were held.
-        words = b"".join(b"w%d \\b bold\\b0  {\\i it} " % i for i in range(120000))
+        words = b"".join(b"w%d \\b bold\\b0  {\\i it} " % i for i in range(480000))
         document = b"{\\rtf1\\ansi " + words + b"}"
         converter = trovix.Converter("text", search_path=SHARE)
         stamps: List[float] = []

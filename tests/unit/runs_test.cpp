@@ -167,6 +167,8 @@ TEST(Runs, WhatTheReaderKeepsTogether)
         // keep these apart too.
         {"{\\rtf1 \\u1060?\\u-1092?\\u1040? x\\u1081 ?\\u1082\\'3f\\'e4 y{\\i \\u1060?} and so on and on}",
          "[\\rtf1][\\u1060?\\u-1092?][\\u1040][? x][\\u1081 ?\\u1082\\'3f][\\'e4][ y][\\i][\\u1060?][ and so on and on]"},
+        {"{\\rtf1 \\u1060? \\u1061? \\u1062?  \\u1063? x \\par more text to read}",
+         "[\\rtf1][\\u1060? \\u1061? ][\\u1062][? ][\\u1063][? x ][\\par][more text to read]"},
         {"{\\rtf1 \\u1060 \\u1061?\\u12345678?\\u1062;\\u1063\n?\\par}",
          "[\\rtf1][\\u1060][\\u1061?][\\u12345678][?][\\u1062][;][\\u1063][?][\\par]"},
         {"{\\rtf1{\\info{\\title \\u1060?}}{\\footnote \\u1060?\\u1061?}}",
