@@ -10,15 +10,27 @@
 namespace trovix {
 
 // Value of two hexadecimal digit characters; nothing is checked ('g'
-// counts as 16).  Inline: it is read for every escaped byte.
-inline int hex_nibble(char c)
+// counts as 16).  Inline, from a table: it is read for every escaped byte.
+constexpr int hex_nibble_of(int ch)
 {
-    int ch = static_cast<unsigned char>(c);
     if (ch >= 'A' && ch <= 'Z')
         ch += 'a' - 'A';
     if (ch < ':')
         return ch - '0';
     return ch - 'a' + 10;
+}
+struct HexNibbles {
+    short v[256];  // -48 to 168
+    constexpr HexNibbles() : v()
+    {
+        for (int i = 0; i < 256; i++)
+            v[i] = static_cast<short>(hex_nibble_of(i));
+    }
+};
+inline constexpr HexNibbles hex_nibbles;
+inline int hex_nibble(char c)
+{
+    return hex_nibbles.v[static_cast<unsigned char>(c)];
 }
 inline int h2toi(const char *s)
 {

@@ -69,16 +69,9 @@ struct WalkState {
     // The output line length past which document text gets the
     // personality's long_line_break (0: no limit).
     size_t long_line = 0;
-    // unisymbol_print, cut at its placeholder once, and the references it
-    // made last, found by the code point's low bits (a text holds few
-    // distinct characters); filled at the first one.
-    OnePlaceholder unisymbol;
-    struct Reference {
-        int32_t cp = -1;
-        uint32_t len = 0;
-        char text[48];  // 15 + an int's 11 + 15, and format_long's NUL
-    };
-    std::vector<Reference> references;
+    // Whether unisymbol_print has exactly one placeholder, which the
+    // translation's text of each character fills as the tag would.
+    bool unisymbol_usable = false;
 };
 
 // Tables announced paragraph by paragraph (paragraphs.cpp).

@@ -37,7 +37,7 @@ Conversion::Conversion(const Personality &personality, const Options &options,
             out.count_lines();
         }
     }
-    walk.unisymbol = split_at_placeholder(p.unisymbol_print);
+    walk.unisymbol_usable = placeholders(p.unisymbol_print) == 1;
     // A personality with block tags converts through the block layer.
     blocks_start(*this);
     notes_start(*this);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/copy.h"
 #include "base/text.h"
 #include "internal.h"
 
@@ -59,22 +58,11 @@ bool write_code_point(Conversion &c, int32_t key, int32_t cp)
     if (c.p.unisymbol_print == nullptr)
         return false;
     break_long_line(c);
-    const OnePlaceholder &t = c.walk.unisymbol;
-    if (t.usable && t.before.size() < 16 && t.after.size() < 16) {
-        // The reference is put together once and written in one piece.
-        auto &refs = c.walk.references;
-        if (refs.empty())
-            refs.resize(256);
-        WalkState::Reference &r = refs[static_cast<uint32_t>(cp) % 256];
-        if (r.cp != cp) {
-            char *ref = r.text;
-            copy_small(ref, t.before.data(), t.before.size());
-            size_t n = t.before.size() + static_cast<size_t>(format_long(cp, ref + t.before.size()));
-            copy_small(ref + n, t.after.data(), t.after.size());
-            r.cp = cp;
-            r.len = static_cast<uint32_t>(n + t.after.size());
-        }
-        c.out.write(r.text, r.len);
+    if (c.walk.unisymbol_usable) {
+        // The reference is the translation's, made once for each character.
+        size_t n;
+        const char *ref = c.tr.unisymbol_text(cp, &n);
+        c.out.write(ref, n);
     } else {
         char num[24];
         format_long(cp, num);

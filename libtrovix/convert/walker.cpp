@@ -209,7 +209,7 @@ bool has_high_byte(const char *s, size_t len)
 // or escaped or raw high bytes wait for a converter that is not there (each
 // word tries them again, and says so): then word by word, as they were read
 // (see rtf/runs.h).
-void Walker::text_word(Word w, const char *s, size_t len)
+__attribute__((always_inline)) inline void Walker::text_word(Word w, const char *s, size_t len)
 {
     if (s[0] == '\\') {
         if (is_escape_run(s, len))
@@ -238,15 +238,22 @@ void Walker::text_word(Word w, const char *s, size_t len)
 // one_word.
 void Walker::escape_run(Word w, const char *s, size_t len)
 {
+    bool begun = false;  // the body, cell and paragraph, for the bytes that follow
     for (size_t i = 0; i + 4 <= len; i += 4) {
         const Frame &f = frames_.back();
         if (c_.notes.skipped > 0 || c_.notes.trim_word != NO_WORD || f.fallback_left > 0 ||
             c_.walk.high_surrogate) {
             const char one[5] = {s[i], s[i + 1], s[i + 2], s[i + 3], 0};
             one_word(w, one, 4);
+            begun = false;
             continue;
         }
-        escaped_byte(h2toi(s + i + 2));
+        if (!begun) {
+            escaped_byte(h2toi(s + i + 2));
+            begun = true;
+        } else {
+            accumulate_iconv_input(c_, h2toi(s + i + 2));
+        }
     }
 }
 
@@ -254,7 +261,7 @@ void Walker::escape_run(Word w, const char *s, size_t len)
 // words one by one.  The way one_word takes them is cut short: no note
 // skips a word of the run (those are words of a note's own chain, which
 // holds no runs) and \uN never settles a surrogate.
-void Walker::unicode_run(Word w, const char *s, size_t len)
+__attribute__((noinline)) void Walker::unicode_run(Word w, const char *s, size_t len)
 {
     for_each_unicode(s, len, [&](const UnicodeChar &u) {
         Frame &f = frames_.back();

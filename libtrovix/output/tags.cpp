@@ -71,17 +71,12 @@ void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, in
         diag.printf("Tag name \"%s\" do not take so many arguments", tag_config_name(f));
 }
 
-OnePlaceholder split_at_placeholder(const char *tag)
+int placeholders(const char *tag)
 {
-    OnePlaceholder t;
-    if (tag == nullptr)
-        return t;
-    int placeholders = 0;
-    walk_tag(
-        tag, [&](char c) { (placeholders == 0 ? t.before : t.after) += c; },
-        [&] { placeholders++; });
-    t.usable = placeholders == 1;
-    return t;
+    int n = 0;
+    if (tag != nullptr)
+        walk_tag(tag, [](char) {}, [&] { n++; });
+    return n;
 }
 
 void write_block_tag_into(std::string &out, const Personality &p, const Diag &diag, TagField f,

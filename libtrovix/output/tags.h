@@ -27,13 +27,8 @@ int safe_printf(Sink &out, int n, const char *tag, const char *const *args);
 void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, int n = 0,
                const char *const *args = nullptr);
 
-// A tag with exactly one placeholder, cut there with its escapes undone,
-// so that a tag written for every character of a text costs one copy.
-struct OnePlaceholder {
-    bool usable = false;  // the tag is there and has exactly one placeholder
-    std::string before, after;
-};
-OnePlaceholder split_at_placeholder(const char *tag);
+// How many placeholders a tag has (0 for an absent one).
+int placeholders(const char *tag);
 
 // A tag of the block layer, appended to a text: there `%1` to `%9` stand
 // for the argument of that position, and a bare '%' for the next one.

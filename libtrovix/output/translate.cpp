@@ -63,7 +63,8 @@ Translation::Translation(const Personality &p, Charmaps &charmaps, Allocations &
       alloc_(alloc),
       diag_(diag),
       noremap_(noremap),
-      unaliased_utf8_(p.unaliased && strcmp(p.unaliased, "utf8") == 0)
+      unaliased_utf8_(p.unaliased && strcmp(p.unaliased, "utf8") == 0),
+      unisymbol_room_(p.unisymbol_print ? strlen(p.unisymbol_print) + 13 : 0)
 {
 }
 
@@ -181,7 +182,7 @@ const char *Translation::translate_char(const char *encoding, int ch)
     return get(table(encoding), ch, &len);
 }
 
-const char *Translation::unisymbol_text(int32_t cp, size_t *len)
+const char *Translation::make_unisymbol_text(int32_t cp, size_t *len)
 {
     if (has_pair_notation(cp)) {
         // A format whose notation holds 16-bit units (RTF's \uN) writes a
@@ -191,7 +192,7 @@ const char *Translation::unisymbol_text(int32_t cp, size_t *len)
         *len = assemble_into(p_.unisymbol_pair_print, units, 2, scratch_.data());
         return scratch_.data();
     }
-    size_t room = strlen(p_.unisymbol_print) + 13;
+    size_t room = unisymbol_room_;
     if (cp < 0 || cp >= 65536 || room > 0xffff) {
         scratch_.resize(room);
         *len = assemble_into(p_.unisymbol_print, cp, scratch_.data());

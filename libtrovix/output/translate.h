@@ -68,6 +68,19 @@ public:
         return unaliased_utf8_ ? utf8_unaliased(cp, out) : 0;
     }
 
+    // The unisymbol_print text of a code point (unisymbol_pair_print's above
+    // U+FFFF, where there is one): made once for each of the Basic
+    // Multilingual Plane.  Valid until the next call.
+    const char *unisymbol_text(int32_t cp, size_t *len)
+    {
+        if (static_cast<uint32_t>(cp) < 65536)
+            if (const char *made = unisymbols_.get(static_cast<size_t>(cp))) {
+                *len = unisymbol_lengths_.get(static_cast<size_t>(cp));
+                return made;
+            }
+        return make_unisymbol_text(cp, len);
+    }
+
 private:
     struct Slot {
         std::unique_ptr<CharTable> table;
@@ -76,7 +89,7 @@ private:
     };
     const char *fill(CharTable *t, int ch);
     static size_t utf8_unaliased(int32_t cp, char out[4]);
-    const char *unisymbol_text(int32_t cp, size_t *len);
+    const char *make_unisymbol_text(int32_t cp, size_t *len);
     bool has_pair_notation(int32_t cp) const
     {
         return cp > 0xFFFF && cp <= 0x10FFFF && p_.unisymbol_pair_print;
@@ -88,6 +101,7 @@ private:
     const Diag &diag_;
     bool noremap_;
     bool unaliased_utf8_;
+    size_t unisymbol_room_;  // what unisymbol_print takes with a number
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<std::string>> owned_;  // texts made for a byte of a table
     // The unisymbol_print text of each code point of the Basic Multilingual
