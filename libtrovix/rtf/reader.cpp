@@ -677,7 +677,7 @@ void Reader::end_document()
     // An unclosed group is closed at the end of the input.
     unclosed_groups = open_groups_.size();
     while (!open_groups_.empty()) {
-        tree_.close_group(open_groups_.back());
+        tree_.close_group(open_groups_.back().group);
         open_groups_.pop_back();
     }
     tree_.end();
@@ -690,10 +690,18 @@ void Reader::open_group()
 {
     if (first_of_outer_ || open_groups_.empty())
         outer_is_rtf_ = false;  // the outermost group starts with a group, or anew
-    open_groups_.push_back(tree_.open_group());
-    kept_.push_back(keep_words_);
-    if (open_groups_.size() <= max_simplified_depth)
-        chains_.emplace_back();
+    open_groups_.push_back(Open{tree_.open_group(), keep_words_});
+    if (open_groups_.size() <= max_simplified_depth) {
+        if (chains_open_ == chains_.size()) {
+            chains_.emplace_back();
+        } else {
+            Chain &ch = chains_[chains_open_];
+            ch.has_content = false;
+            ch.last[0].clear();
+            ch.last[1].clear();
+        }
+        chains_open_++;
+    }
     first_of_outer_ = open_groups_.size() == 1;
 }
 
@@ -702,13 +710,11 @@ bool Reader::close_group()
 {
     if (open_groups_.empty())
         return true;  // the outermost level ends here; the rest is not read
-    Word group = open_groups_.back();
-    tree_.close_group(group);
+    tree_.close_group(open_groups_.back().group);
+    keep_words_ = open_groups_.back().kept;
     open_groups_.pop_back();
-    keep_words_ = kept_.back();
-    kept_.pop_back();
     if (open_groups_.size() < max_simplified_depth)
-        chains_.pop_back();
+        chains_open_--;
     first_of_outer_ = false;
     if (open_groups_.size() < pict_level_)
         pict_level_ = no_pict;
@@ -807,7 +813,7 @@ __attribute__((always_inline)) inline void Reader::note_content()
 {
     if (open_groups_.size() != max_simplified_depth)
         return;
-    Chain &ch = chains_.back();
+    Chain &ch = chain();
     if (simplify && !ch.has_content && diag_ != nullptr)
         diag_->warning("Max group depth reached");
     ch.has_content = true;
@@ -823,7 +829,7 @@ bool Reader::repeats(const char *s, size_t len)
     int kind = len >= 4 && s[2] == 's' && starts_number(s[3]) ? 0 : starts_number(s[2]) ? 1 : -1;
     if (kind < 0 || open_groups_.size() >= max_simplified_depth)
         return false;
-    std::string &last = chains_.back().last[kind];
+    std::string &last = chain().last[kind];
     if (last.size() == len && memcmp(last.data(), s, len) == 0)
         return true;
     last.assign(s, len);

@@ -116,15 +116,22 @@ private:
     const Diag *diag_;
 
     // The groups open, and whether the chain around each kept its words.
-    std::vector<Word> open_groups_;
-    std::vector<bool> kept_;
+    struct Open {
+        Word group;
+        bool kept;
+    };
+    std::vector<Open> open_groups_;
     // The chains simplified (the top-level one first, then those of the
     // open groups down to depth 1000): the last \fsN and \fN word of each.
+    // The first `chains_open_` are in use; the rest keep their storage for
+    // the next groups.
     struct Chain {
         bool has_content = false;
         std::string last[2];
     };
     std::vector<Chain> chains_;
+    size_t chains_open_ = 1;
+    Chain &chain() { return chains_[chains_open_ - 1]; }
     static constexpr size_t max_simplified_depth = 1000;
     // How many groups were open where the picture being read began
     // (\pict); none outside pictures.

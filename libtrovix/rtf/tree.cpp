@@ -72,22 +72,24 @@ void WordTree::fill(Word w) const
 // limit ends here: the rest of its positions link to the next.
 WordTree::Chunk &WordTree::room()
 {
-    if ((n_ & MASK) != 0 && chunks_.back()->bytes > TROVIX_TREE_CHUNK_BYTES) {
-        Chunk &c = *chunks_.back();
+    if ((n_ & MASK) != 0 && tail_->bytes > TROVIX_TREE_CHUNK_BYTES) {
+        Chunk &c = *tail_;
         for (Word j = n_; (j & MASK) != 0; j++)
             c.node[j & MASK] = LINK;
         n_ = (n_ | MASK) + 1;
     }
     if ((n_ & MASK) == 0) {
-        chunks_.push_back(new Chunk);
+        tail_ = new Chunk;
+        chunks_.push_back(tail_);
         held_ += sizeof(Chunk);
     }
-    return *chunks_.back();
+    return *tail_;
 }
 
 Word WordTree::append(uint32_t v)
 {
-    room().node[n_ & MASK] = v;
+    Chunk &c = (n_ & MASK) != 0 && last_has_room() ? *tail_ : room();
+    c.node[n_ & MASK] = v;
     return n_++;
 }
 
@@ -126,7 +128,7 @@ char *WordTree::copy_slow(Chunk &c, const char *text, size_t len)
 void WordTree::add_text(const char *text, size_t len)
 {
     alloc_.add(sizeof(uint32_t));
-    Chunk &c = (n_ & MASK) != 0 && last_has_room() ? *chunks_.back() : room();
+    Chunk &c = (n_ & MASK) != 0 && last_has_room() ? *tail_ : room();
     char *p;
     if (len < c.left && len < 16) {
         // Most words are short: copied here, with their NUL.
@@ -154,11 +156,13 @@ Word WordTree::open_group()
 void WordTree::close_group(Word group)
 {
     Word end = append(END_MARK);
-    if (!held(group)) {
+    // Most groups end in the chunk they began in, the last one.
+    bool in_tail = (group >> BITS) == (end >> BITS);
+    if (!in_tail && !held(group)) {
         far_ends_[group] = end;
         return;
     }
-    uint32_t &node = chunks_[(group >> BITS) - base_]->node[group & MASK];
+    uint32_t &node = (in_tail ? tail_ : chunks_[(group >> BITS) - base_])->node[group & MASK];
     if (end - group <= max_near) {
         node = GROUP_BIT | static_cast<uint32_t>(end - group);
     } else {

@@ -182,7 +182,7 @@ private:
     Chunk &room();
     Word append(uint32_t v);
     char *copy_slow(Chunk &c, const char *text, size_t len);
-    bool last_has_room() const { return chunks_.back()->bytes <= TROVIX_TREE_CHUNK_BYTES; }
+    bool last_has_room() const { return tail_->bytes <= TROVIX_TREE_CHUNK_BYTES; }
     bool pinned(Word chunk_no) const;
     void keep_ends_around(const Chunk &c, Word first, Word low);
     bool held(Word w) const;
@@ -193,6 +193,7 @@ private:
     NodeSource *source_ = nullptr;
     // chunks_[k] holds nodes from (base_ + k) << BITS; released ones are null.
     std::deque<Chunk *> chunks_;
+    Chunk *tail_ = nullptr;  // the last of them, which is never released
     Word base_ = 0;
     Word released_ = 0;  // the chunks before this one are released or pinned
     mutable Word last_no_ = ~Word(0);
