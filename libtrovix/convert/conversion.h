@@ -245,6 +245,7 @@ struct Conversion {
     const Diag diag;
     Allocations alloc;
     Sink out;
+    PlainTags plain_tags;
     PictureTarget picture_target;
 
     WordTree tree;

@@ -456,12 +456,29 @@ void Walker::run_row(Word w, const ControlWord &row, bool has_param, int param)
 
 void write_tag_present(Conversion &c, TagField f)
 {
-    write_tag(c.out, c.p, c.diag, f);
+    const char *t = c.p.*f;
+    const PlainTags::Shape &s = c.plain_tags.shape(t);
+    if (s.len >= 0 && s.hole < 0)
+        c.out.write(t, static_cast<size_t>(s.len));
+    else
+        write_tag(c.out, c.p, c.diag, f);
 }
 
 void tag1(Conversion &c, TagField f, const char *arg)
 {
-    write_tag(c.out, c.p, c.diag, f, 1, &arg);
+    const char *t = c.p.*f;
+    if (t == nullptr)
+        return;
+    const PlainTags::Shape &s = c.plain_tags.shape(t);
+    if (s.len < 0) {
+        write_tag(c.out, c.p, c.diag, f, 1, &arg);
+    } else if (s.hole < 0) {
+        c.out.write(t, static_cast<size_t>(s.len));
+    } else {
+        c.out.write(t, static_cast<size_t>(s.hole));
+        c.out.puts(arg);
+        c.out.write(t + s.hole + 1, static_cast<size_t>(s.len - s.hole - 1));
+    }
 }
 
 void print_banner(Conversion &c)

@@ -5,6 +5,8 @@
 #define TROVIX_OUTPUT_TAGS_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,6 +31,46 @@ void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, in
 
 // How many placeholders a tag has (0 for an absent one).
 int placeholders(const char *tag);
+
+// The tags of a conversion that have no escape and at most one
+// placeholder, with their lengths and the placeholder's place, found by
+// their text's address: most of a document's tags are the same few written
+// again and again, which then cost a copy or two.
+class PlainTags {
+public:
+    struct Shape {
+        long len = -1;   // -1: an escape or more placeholders than one
+        long hole = -1;  // where the placeholder is, or -1
+    };
+    const Shape &shape(const char *tag)
+    {
+        Slot &s = slots_[(reinterpret_cast<uintptr_t>(tag) >> 3) % 64];
+        if (s.tag != tag) {
+            s.tag = tag;
+            s.shape = shape_of(tag);
+        }
+        return s.shape;
+    }
+
+private:
+    static Shape shape_of(const char *tag)
+    {
+        Shape s;
+        if (strchr(tag, '\\') != nullptr)
+            return s;
+        const char *hole = strchr(tag, '%');
+        if (hole != nullptr && strchr(hole + 1, '%') != nullptr)
+            return s;
+        s.len = static_cast<long>(strlen(tag));
+        s.hole = hole ? hole - tag : -1;
+        return s;
+    }
+    struct Slot {
+        const char *tag = nullptr;
+        Shape shape;
+    };
+    Slot slots_[64];
+};
 
 // A tag of the block layer, appended to a text: there `%1` to `%9` stand
 // for the argument of that position, and a bare '%' for the next one.

@@ -174,7 +174,8 @@ inline int leading_digits8(const unsigned char *p)
     // and its low half under ten.  A carry out of a byte that is no digit
     // only reaches bytes after it, which do not count.
     uint64_t t = x ^ 0x3030303030303030ULL;
-    uint64_t no = (t & 0xF0F0F0F0F0F0F0F0ULL) | ((t + 0x0606060606060606ULL) & 0x1010101010101010ULL);
+    uint64_t no =
+        (t & 0xF0F0F0F0F0F0F0F0ULL) | ((t + 0x0606060606060606ULL) & 0x1010101010101010ULL);
     return no == 0 ? 8 : __builtin_ctzll(no) / 8;
 #else
     int n = 0;

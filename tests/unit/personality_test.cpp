@@ -2,6 +2,7 @@
 // arguments, choosing font-size tags, and translating characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -824,6 +825,36 @@ TEST(SafePrintf, PlaceholdersAndEscapes)
         int r = safe_printf(*out.sink, static_cast<int>(c.args.size()), c.tag, c.args.data());
         EXPECT_EQ(out.take(), c.out);
         EXPECT_EQ(r, c.result);
+    }
+}
+
+// The conversion writes a tag with no escape and at most one placeholder
+// from its shape, found once by the tag's address: as safe_printf would.
+TEST(PlainTags, ShapesWriteWhatTheTagWrites)
+{
+    PlainTags tags;
+    const char *list[] = {"<b>", "", "plain", "%", "a%b", "[%]", "<span style=\"color:%\">",
+                          "50\\%", "%%", "a%b%c", "\\\\%", "a\\b", "%\\"};
+    for (const char *tag : list) {
+        SCOPED_TRACE(tag);
+        PlainTags::Shape first = tags.shape(tag);
+        const PlainTags::Shape &again = tags.shape(tag);
+        EXPECT_EQ(first.len, again.len);
+        EXPECT_EQ(first.hole, again.hole);
+        if (first.len < 0) {
+            EXPECT_TRUE(strchr(tag, '\\') || std::count(tag, tag + strlen(tag), '%') > 1);
+            continue;  // written the general way
+        }
+        for (const char *arg : {static_cast<const char *>(nullptr), "x"}) {
+            if (arg == nullptr && first.hole >= 0)
+                continue;  // a placeholder with nothing for it: the general way
+            std::string t(tag);
+            std::string built =
+                first.hole < 0 ? t : t.substr(0, first.hole) + arg + t.substr(first.hole + 1);
+            Captured out;
+            EXPECT_EQ(safe_printf(*out.sink, arg ? 1 : 0, tag, &arg), 0);
+            EXPECT_EQ(out.take(), built);
+        }
     }
 }
 
