@@ -235,7 +235,7 @@ __attribute__((always_inline)) inline void Walker::text_word(Word w, const char 
 // A run of escapes (rtf/runs.h) is its escapes one by one.  While no note
 // mark, \u fallback or lone surrogate waits, an escape only starts the text
 // and hands its byte on, which is done here without the word's way through
-// one_word.
+// one_word; the text once started, the escapes after it only hand theirs on.
 void Walker::escape_run(Word w, const char *s, size_t len)
 {
     bool begun = false;  // the body, cell and paragraph, for the bytes that follow

@@ -533,7 +533,7 @@ int Reader::read_control_word_fast()
     const unsigned char *end = read_buf_ + read_buf_end_;
     if (name < end && *name == '\'')
         return read_escapes_fast(name);
-    if (name[0] == 'u' && !keep_words_ && end - name > 3 &&
+    if (end - name > 3 && name[0] == 'u' && !keep_words_ &&
         (static_cast<unsigned>(name[1] - '0') < 10 || name[1] == '-')) {
         int run = read_unicode_run(name);
         if (run >= 0)

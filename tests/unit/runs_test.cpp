@@ -10,8 +10,10 @@
 // word tags), with and without --debug.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -183,6 +185,25 @@ TEST(Runs, WhatTheReaderKeepsTogether)
         row += "\\'a1";
     EXPECT_EQ(stored("{\\rtf1 " + row + "}"),
               "[\\rtf1][" + row.substr(0, 4096) + "][" + row.substr(4096) + "]");
+}
+
+// Input that ends inside a \u run or right after a backslash, read from
+// memory of its exact size: no byte after it is looked at (the sanitizer
+// build sees any that is).
+TEST(Runs, NothingIsReadPastTheInput)
+{
+    std::string doc = "{\\rtf1 x\\u45\\'3?345\\'3?\\u1060?\\u1061?\\u1062 ?\\u1063\\'3f\\";
+    for (size_t n = 1; n <= doc.size(); n++) {
+        std::unique_ptr<unsigned char[]> exact(new unsigned char[n]);
+        memcpy(exact.get(), doc.data(), n);
+        Input in;
+        in.data = exact.get();
+        in.size = n;
+        Allocations alloc;
+        WordTree tree(alloc);
+        Reader reader(in, tree, alloc);
+        reader.read();
+    }
 }
 
 TEST(Runs, WriteWhatTheWordsWrite)
