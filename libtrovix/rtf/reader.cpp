@@ -1,9 +1,9 @@
 #include "reader.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string_view>
 
 #include "base/stop.h"
@@ -488,36 +488,28 @@ void Reader::read_run(int first)
 // and in the groups inside it, every word stays a word of its own.
 bool Reader::keeps_words() const
 {
-    static constexpr struct Firsts {
-        bool c[256];
-        constexpr Firsts() : c()
+    static constexpr std::string_view names[] = {
+        "colortbl", "field", "fldinst", "fonttbl", "footnote", "hlinkbase", "info",
+        "listoverridetable", "listtable", "listtext", "pict", "pntext", "pntxta", "pntxtb",
+        "stylesheet", "tc", "tcn", "xe"};
+    // For each first letter, the lengths of those names: most control
+    // words end at this look.
+    static constexpr struct Lengths {
+        uint32_t of[256];
+        constexpr Lengths() : of()
         {
-            for (char ch : {'c', 'f', 'h', 'i', 'l', 'p', 's', 't', 'x'})
-                c[static_cast<unsigned char>(ch)] = true;
+            for (std::string_view n : names)
+                of[static_cast<unsigned char>(n[0])] |= 1u << n.size();
         }
-    } firsts;
+    } lengths;
     const char *name = input_str_ + 1;
-    if (!firsts.c[static_cast<unsigned char>(name[0])])
-        return false;  // every control word but a few ends here
     size_t len = (name_end_ < input_len_ ? name_end_ : input_len_) - 1;
-    auto any = [&](std::initializer_list<std::string_view> names) {
-        for (std::string_view n : names)
-            if (n.size() == len && memcmp(n.data(), name, len) == 0)
-                return true;
+    if (len >= 32 || !(lengths.of[static_cast<unsigned char>(name[0])] >> len & 1))
         return false;
-    };
-    switch (name[0]) {
-    case 'c': return any({"colortbl"});
-    case 'f': return any({"field", "fldinst", "fonttbl", "footnote"});
-    case 'h': return any({"hlinkbase"});
-    case 'i': return any({"info"});
-    case 'l': return any({"listoverridetable", "listtable", "listtext"});
-    case 'p': return any({"pict", "pntext", "pntxta", "pntxtb"});
-    case 's': return any({"stylesheet"});
-    case 't': return any({"tc", "tcn"});
-    case 'x': return any({"xe"});
-    default: return false;
-    }
+    for (std::string_view n : names)
+        if (n.size() == len && memcmp(n.data(), name, len) == 0)
+            return true;
+    return false;
 }
 
 // A control word whose name, parameter and ending byte are all in the read
@@ -586,10 +578,18 @@ int Reader::read_escapes_fast(const unsigned char *quote)
                     digit(p[2]) && digit(p[3]);
          n++)
         p += 4;
-    last_returned_ch_ = p[-1];
-    read_buf_index_ = static_cast<size_t>(p - read_buf_);
+    return take_word(quote, p);
+}
+
+// The bytes from `from` (after a backslash just read) to `to`, taken from
+// the buffer as one word, the backslash written anew.  Returns 1.
+__attribute__((always_inline)) inline int Reader::take_word(const unsigned char *from,
+                                                        const unsigned char *to)
+{
+    last_returned_ch_ = to[-1];
+    read_buf_index_ = static_cast<size_t>(to - read_buf_);
     store('\\');
-    store_run(quote, static_cast<size_t>(p - quote));
+    store_run(from, static_cast<size_t>(to - from));
     alloc_.add(10);
     add_word(input_str_, input_len_);
     return 1;
@@ -627,15 +627,7 @@ int Reader::read_unicode_run(const unsigned char *u)
             break;
         p = q + 1;
     }
-    if (taken == u)
-        return -1;
-    last_returned_ch_ = taken[-1];
-    read_buf_index_ = static_cast<size_t>(taken - read_buf_);
-    store('\\');
-    store_run(u, static_cast<size_t>(taken - u));
-    alloc_.add(10);
-    add_word(input_str_, input_len_);
-    return 1;
+    return taken == u ? -1 : take_word(u, taken);
 }
 
 Word Reader::read()

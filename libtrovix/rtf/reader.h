@@ -109,6 +109,7 @@ private:
     int read_control_word_fast();
     int read_escapes_fast(const unsigned char *quote);
     int read_unicode_run(const unsigned char *u);
+    int take_word(const unsigned char *from, const unsigned char *to);
 
     Input in_;
     WordTree &tree_;
