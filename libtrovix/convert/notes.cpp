@@ -256,11 +256,13 @@ Next cmd_chftn(Conversion &c, const Invocation &)
 
 void notes_group_end(Conversion &c, int depth)
 {
+    // Every note the group holds ends with it: a second \footnote in the
+    // same group opened a note inside the first.
     NoteState &n = c.notes;
-    if (n.open.empty() || n.open.back().depth != depth)
-        return;
-    blocks_note_end(c, n.open.back().around);
-    n.open.pop_back();
+    while (!n.open.empty() && n.open.back().depth == depth) {
+        blocks_note_end(c, n.open.back().around);
+        n.open.pop_back();
+    }
 }
 
 void notes_write(Conversion &c)

@@ -101,6 +101,12 @@ const Case note_cases[] = {
     note("NoteInNote", "{\\rtf1 a{\\footnote b{\\footnote c}d}e\\par}",
          "[p](a)[ref 1 1](e)[/p][notes][note 1][p][mark 1](b)[ref 2 2](d)[/p][/note 1]"
          "[note 2][p][mark 2](c)[/p][/note 2][/notes]"),
+    // Two \footnote words in one group (no writer's form, but a fuzzer's):
+    // the second note is inside the first, and both end with the group, so
+    // the rest of the document is written.
+    note("TwoNotesOpenedInOneGroup", "{\\rtf1 a{\\footnote b{}\\footnote c}d\\par}",
+         "[p](a)[ref 1 1](d)[/p][notes][note 1][p][mark 1](b)[ref 2 2][/p][/note 1]"
+         "[note 2][p][mark 2](c)[/p][/note 2][/notes]"),
     // Without note tags the notes are written as they always were: the
     // unstarred one inline, the starred one skipped, \chftn unknown.
     with(para_conf, "NoNoteTagsAsBefore",
