@@ -32,14 +32,14 @@ void write_tag(Sink &out, const Personality &p, const Diag &diag, TagField f, in
 // How many placeholders a tag has (0 for an absent one).
 int placeholders(const char *tag);
 
-// The tags of a conversion that have no escape and at most one
+// The tags of a conversion that have no escaped '%' and at most one
 // placeholder, with their lengths and the placeholder's place, found by
 // their text's address: most of a document's tags are the same few written
 // again and again, which then cost a copy or two.
 class PlainTags {
 public:
     struct Shape {
-        long len = -1;   // -1: an escape or more placeholders than one
+        long len = -1;   // -1: an escaped '%' or more placeholders than one
         long hole = -1;  // where the placeholder is, or -1
     };
     const Shape &shape(const char *tag)
@@ -56,8 +56,8 @@ private:
     static Shape shape_of(const char *tag)
     {
         Shape s;
-        if (strchr(tag, '\\') != nullptr)
-            return s;
+        if (strstr(tag, "\\%") != nullptr)
+            return s;  // a backslash escapes only a '%' (LaTeX tags hold many)
         const char *hole = strchr(tag, '%');
         if (hole != nullptr && strchr(hole + 1, '%') != nullptr)
             return s;

@@ -834,7 +834,7 @@ TEST(PlainTags, ShapesWriteWhatTheTagWrites)
 {
     PlainTags tags;
     const char *list[] = {"<b>", "", "plain", "%", "a%b", "[%]", "<span style=\"color:%\">",
-                          "50\\%", "%%", "a%b%c", "\\\\%", "a\\b", "%\\"};
+                          "50\\%", "%%", "a%b%c", "\\\\%", "a\\b", "%\\", "\\textbf{%}"};
     for (const char *tag : list) {
         SCOPED_TRACE(tag);
         PlainTags::Shape first = tags.shape(tag);
@@ -842,7 +842,7 @@ TEST(PlainTags, ShapesWriteWhatTheTagWrites)
         EXPECT_EQ(first.len, again.len);
         EXPECT_EQ(first.hole, again.hole);
         if (first.len < 0) {
-            EXPECT_TRUE(strchr(tag, '\\') || std::count(tag, tag + strlen(tag), '%') > 1);
+            EXPECT_TRUE(strstr(tag, "\\%") || std::count(tag, tag + strlen(tag), '%') > 1);
             continue;  // written the general way
         }
         for (const char *arg : {static_cast<const char *>(nullptr), "x"}) {
