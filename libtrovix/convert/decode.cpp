@@ -512,8 +512,9 @@ private:
 // Bytes from 0x80 up, written raw in the document rather than as \'hh, are
 // text in the encoding in force like escaped bytes: they are gathered and
 // converted the same way.  Other bytes below 0x20 are dropped.
-void print_with_special_exprs(Conversion &c, const char *text)
+void print_with_special_exprs(Conversion &c, const char *text, size_t len)
 {
+    const char *end = text + len;
     if (c.decode.iconv_cur > 0)
         flush_iconv_input(c);
     if (!c.fonts.desc.valid())
@@ -550,8 +551,7 @@ void print_with_special_exprs(Conversion &c, const char *text)
         // (plain[] is never set outside 0x20 to 0x7F, where the table is
         // filled from the start.)
         const char *run = p;
-        while (table->plain[static_cast<unsigned char>(*p)])
-            p++;
+        p = plain_end(*table, p, end);
         if (p > run) {
             write_run(c, run, static_cast<size_t>(p - run));
             continue;

@@ -64,7 +64,7 @@ void InfoText::text(const char *s)
         flush_iconv_input(c_);
         c_.out.puts(after_);
     }
-    print_with_special_exprs(c_, s + k);
+    print_with_special_exprs(c_, s + k, len - k);
     after_due_ = after_ != nullptr;
 }
 

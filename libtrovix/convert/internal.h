@@ -214,7 +214,8 @@ void flush_iconv_input(Conversion &c);
 // bytes are converted with the group's own converter, never with one
 // opened for the enclosing group.
 void flush_iconv_input_at_group_end(Conversion &c);
-void print_with_special_exprs(Conversion &c, const char *text);
+// `len` bytes from `text` are readable; the text ends at its NUL.
+void print_with_special_exprs(Conversion &c, const char *text, size_t len);
 // Writes a piece of document text that may not be split (a character and
 // its alias), first breaking the line when it has grown too long.
 inline void break_long_line(Conversion &c)

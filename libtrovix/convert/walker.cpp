@@ -190,7 +190,7 @@ void Walker::write_text(const char *text, size_t len)
     } else {
         add_line_chars(c_, len);
         tag(c_, &P::word_begin);
-        print_with_special_exprs(c_, text);
+        print_with_special_exprs(c_, text, len);
         tag(c_, &P::word_end);
     }
 }
@@ -265,6 +265,21 @@ __attribute__((noinline)) void Walker::unicode_run(Word w, const char *s, size_t
 {
     for_each_unicode(s, len, [&](const UnicodeChar &u) {
         Frame &f = frames_.back();
+        int unit = u.param < 0 ? u.param + 65536 : u.param;
+        if (f.fallback_left == 0 && u.fallback_len == 1 && c_.walk.unicode_skip_count == 1 &&
+            unit > 255 && (unit & 0xF800) != 0xD800 /* no surrogate */ &&
+            !c_.walk.high_surrogate && c_.decode.iconv_cur == 0 && c_.notes.skipped == 0 &&
+            c_.notes.trim_word == NO_WORD) {
+            // Most characters: one of the plane's own, nothing waiting, and
+            // a one-character fallback.  What \uN's handler does for it,
+            // and the fallback left out, without the way through the table.
+            c_.walk.depth = f.depth;
+            starting_body(c_);
+            starting_text(c_);
+            write_code_point(c_, u.param, unit);
+            c_.walk.unicode_fallback = 1;
+            return;
+        }
         if (f.fallback_left > 0) {
             f.fallback_left--;  // the fallback of an earlier one
         } else {

@@ -104,6 +104,21 @@ CharTable *Translation::table(const char *encoding)
     // Printable ASCII is known at once, so text words need no lazy filling.
     for (int ch = 0x20; ch <= 0x7f; ch++)
         fill(t, ch);
+    // Unused places repeat the first special byte (with none, a control
+    // byte, which stops the scan anyway).
+    for (int ch = 0x20; ch <= 0x7f; ch++) {
+        if (t->plain[ch])
+            continue;
+        if (t->nspecial == 4) {
+            t->nspecial = 255;
+            break;
+        }
+        t->special[t->nspecial++] = static_cast<unsigned char>(ch);
+    }
+    if (t->nspecial == 0)
+        t->special[t->nspecial++] = 0x1f;
+    for (int i = t->nspecial; i < 4 && t->nspecial <= 4; i++)
+        t->special[i] = t->special[0];
     return t;
 }
 

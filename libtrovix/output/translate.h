@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/alloc.h"
 #include "base/diag.h"
 #include "base/table64k.h"
@@ -26,7 +30,44 @@ struct CharTable {
     uint16_t len[256];
     uint8_t state[256];  // 0 unknown, 1 none, 2 text
     uint8_t plain[256];  // 1 when the character is written as itself
+    // The printable ASCII bytes that are not plain (a format's markup
+    // characters), when there are at most four of them; else nspecial is 255.
+    uint8_t nspecial;
+    unsigned char special[4];
 };
+
+// Where the run of plain characters that starts at p ends: at the first
+// byte that is not plain.  [p, end) must be readable and end where the
+// text's NUL is at the latest; with SSE2 and few special bytes, 16 bytes
+// are looked at once.
+inline const char *plain_end(const CharTable &t, const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    if (t.nspecial <= 4) {
+        __m128i s0 = _mm_set1_epi8(static_cast<char>(t.special[0]));
+        __m128i s1 = _mm_set1_epi8(static_cast<char>(t.special[1]));
+        __m128i s2 = _mm_set1_epi8(static_cast<char>(t.special[2]));
+        __m128i s3 = _mm_set1_epi8(static_cast<char>(t.special[3]));
+        while (end - p >= 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // Signed: bytes from 0x80 are negative, below 0x20 as well.
+            __m128i stop = _mm_or_si128(
+                _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, s0), _mm_cmpeq_epi8(x, s1)),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, s2), _mm_cmpeq_epi8(x, s3))));
+            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            if (bits != 0)
+                return p + __builtin_ctz(bits);
+            p += 16;
+        }
+    }
+#else
+    (void)end;
+#endif
+    while (t.plain[static_cast<unsigned char>(*p)])
+        p++;
+    return p;
+}
 
 class Translation {
 public:

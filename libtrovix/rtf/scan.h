@@ -9,6 +9,7 @@
 #define TROVIX_RTF_SCAN_H
 
 #include <cstdint>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -98,11 +99,19 @@ inline const unsigned char *run_end(const unsigned char *p, const unsigned char 
     return bytewise(p, end, RUN);
 }
 
+// A space is passed over at once when the byte after it is plainly part of
+// a word (above 0x20 and none of \ { } ;): most spaces of a run of words.
+// The byte after the block's last one is read, so 17 bytes must be there.
 inline const unsigned char *text_end(const unsigned char *p, const unsigned char *end)
 {
-    while (end - p >= 16) {
+    while (end - p >= 17) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(run_candidates(x)));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+        __m128i not_word = _mm_or_si128(run_candidates(next),
+                                        _mm_cmpeq_epi8(next, _mm_set1_epi8(';')));
+        __m128i passed = _mm_andnot_si128(not_word, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+        unsigned bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_andnot_si128(passed, run_candidates(x))));
         for (; bits != 0; bits &= bits - 1) {
             const unsigned char *q = p + __builtin_ctz(bits);
             if ((classes.c[*q] & RUN) && !single_space(q, end))

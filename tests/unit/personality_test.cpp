@@ -1373,3 +1373,34 @@ TEST(TranslateUnits, LongRuns)
         EXPECT_TRUE(r == want) << "length " << r.size() << " instead of " << want.size();
     }
 }
+
+// A run of characters written as themselves ends at the first byte the
+// table does not give as itself, however many of printable ASCII a
+// personality maps (the scan looks at blocks when they are few).
+TEST(TranslateChar, PlainRunsEndAtTheFirstMappedByte)
+{
+    const std::vector<std::string> mapped_sets = {"", "&", "<>&\"", "<>&\"'", "\\{}%$#_^~"};
+    std::mt19937 rng(11);
+    for (const std::string &mapped : mapped_sets) {
+        SCOPED_TRACE("mapped: " + mapped);
+        Personality p;
+        for (char ch : mapped)
+            add_alias(&p, static_cast<unsigned char>(ch), "X");
+        Translator t(p);
+        CharTable *table = t.tr.table("CP1252");
+        const std::string pool = "abcXYZ 019.,-!\x7f\x80\xe9\x01\x1f" + mapped;
+        for (int i = 0; i < 3000; i++) {
+            std::string s(1 + rng() % 70, 'a');
+            for (char &ch : s)
+                if (rng() % 12 == 0)
+                    ch = pool[rng() % pool.size()];
+            for (size_t at = 0; at < s.size(); at++) {
+                const char *want = s.c_str() + at;
+                while (table->plain[static_cast<unsigned char>(*want)])
+                    want++;
+                ASSERT_EQ(plain_end(*table, s.c_str() + at, s.c_str() + s.size()), want)
+                    << "at " << at << " of " << s;
+            }
+        }
+    }
+}
