@@ -569,10 +569,13 @@ void print_with_special_exprs(Conversion &c, const char *text, size_t len)
 
 void translate_text(Conversion &c, const char *text, std::string &out)
 {
+    // What translate_char("CP1252", ch) gives, with the table found once.
+    CharTable *table = c.opt.noremap ? nullptr : c.tr.table("CP1252");
     for (const char *p = text; *p; p++) {
         int ch = static_cast<signed char>(*p);
         if (ch >= 0x20 && ch <= 0x7f) {
-            const char *t = c.tr.translate_char("CP1252", ch);
+            size_t len;
+            const char *t = table ? c.tr.get(table, ch, &len) : c.tr.as_itself(ch);
             if (t)
                 out += t;
         }

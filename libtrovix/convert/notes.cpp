@@ -32,7 +32,7 @@ void put(Conversion &c, TagField f, std::initializer_list<std::string_view> args
 
 bool is_control(const char *s, const char *name)
 {
-    return s && s[0] == '\\' && strcmp(s + 1, name) == 0;
+    return s && s[0] == '\\' && s[1] == name[0] && strcmp(s + 1, name) == 0;
 }
 
 // Endnotes are numbered i, ii, iii as Word and LibreOffice number them,
@@ -179,7 +179,7 @@ size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len)
         return 0;
     Word first = c.tree.child(group);
     const char *head = first != NO_WORD ? c.tree.string(first) : nullptr;
-    if (head && strcmp(head, "\\*") == 0) {
+    if (head && head[0] == '\\' && head[1] == '*' && head[2] == 0) {
         first = c.tree.next(first);
         head = first != NO_WORD ? c.tree.string(first) : nullptr;
     }

@@ -407,7 +407,7 @@ void Walker::control_word(Word w, const char *s)
                                    : ALIGN_CENTER;
         if (c_.blocks.on)
             blocks_align(c_, f.align);
-    } else if (name[0] == 'p' && !strcmp(name, "pard")) {
+    } else if (name[0] == 'p' && name[1] == 'a' && !strcmp(name, "pard")) {
         if (c_.blocks.on) {
             blocks_pard(c_);
         } else {
@@ -415,14 +415,14 @@ void Walker::control_word(Word w, const char *s)
             f.paragraph_begun = false;
         }
         f.align = ALIGN_LEFT;
-    } else if (name[0] == 'c' && !strcmp(name, "cell")) {
+    } else if (name[0] == 'c' && name[1] == 'e' && !strcmp(name, "cell")) {
         if (c_.blocks.on) {
             blocks_cell(c_, false);
         } else {
             cell_end(c_);
             f.cell_ended = true;
         }
-    } else if (name[0] == 'r' && !strcmp(name, "row")) {
+    } else if (name[0] == 'r' && name[1] == 'o' && !strcmp(name, "row")) {
         if (c_.blocks.on)
             blocks_row(c_, false);
         else
