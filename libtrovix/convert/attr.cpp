@@ -1,6 +1,7 @@
 #include "attr.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
 
@@ -20,17 +21,25 @@ AttrStack *current(Conversion &c)
 
 void push_entry(AttrStack &s, int kind, const char *param)
 {
-    AttrEntry e{kind, param ? param : "", param != nullptr};
+    AttrEntry e{kind, param != nullptr};
+    e.at = s.entries.empty() ? 0 : s.entries.back().end;
+    e.end = e.at;
+    if (param) {
+        size_t n = strlen(param);
+        s.text.resize(e.at);
+        s.text.append(param, n + 1);  // with its NUL
+        e.end = e.at + n + 1;
+    }
     if (indexed(kind)) {
         e.below = s.top_of_kind[kind];
         s.top_of_kind[kind] = static_cast<int>(s.entries.size());
     }
-    s.entries.push_back(std::move(e));
+    s.entries.push_back(e);
 }
 
 AttrEntry pop_entry(AttrStack &s)
 {
-    AttrEntry e = std::move(s.entries.back());
+    AttrEntry e = s.entries.back();
     s.entries.pop_back();
     if (indexed(e.kind))
         s.top_of_kind[e.kind] = e.below;
@@ -54,9 +63,9 @@ void clear(AttrStack &s)
     s.forget_kinds();
 }
 
-const char *param_of(const AttrEntry &e)
+const char *param_of(const AttrStack &s, const AttrEntry &e)
 {
-    return e.has_param ? e.param.c_str() : nullptr;
+    return e.has_param ? s.text.data() + e.at : nullptr;
 }
 
 // The tags of each kind: its begin and end tag, and whether the begin tag
@@ -224,7 +233,7 @@ int attr_pop(Conversion &c, int kind)
     if (s->entries.empty() || s->entries.back().kind != kind)
         return 0;
     AttrEntry e = pop_entry(*s);
-    express_end(c, e.kind, param_of(e));
+    express_end(c, e.kind, param_of(*s, e));
     return 1;
 }
 
@@ -241,14 +250,14 @@ int attr_find_pop(Conversion &c, int kind)
         return 0;
     for (;;) {
         AttrEntry e = pop_entry(*s);
-        express_end(c, e.kind, param_of(e));
+        express_end(c, e.kind, param_of(*s, e));
         if (e.kind == kind)
             break;
-        push_entry(temp, e.kind, param_of(e));
+        push_entry(temp, e.kind, param_of(*s, e));
     }
     while (!temp.entries.empty()) {
         AttrEntry e = pop_entry(temp);
-        attr_push(c, e.kind, param_of(e));
+        attr_push(c, e.kind, param_of(temp, e));
     }
     return 1;
 }
@@ -272,7 +281,7 @@ const char *attr_get_param(Conversion &c, int kind)
         return nullptr;
     }
     int i = topmost(*s, kind);
-    return i < 0 ? nullptr : param_of(s->entries[static_cast<size_t>(i)]);
+    return i < 0 ? nullptr : param_of(*s, s->entries[static_cast<size_t>(i)]);
 }
 
 bool attr_open_in_any_frame(const Conversion &c, int kind)
@@ -292,7 +301,7 @@ void attr_pop_all(Conversion &c)
     }
     while (!s->entries.empty()) {
         AttrEntry e = pop_entry(*s);
-        express_end(c, e.kind, param_of(e));
+        express_end(c, e.kind, param_of(*s, e));
     }
 }
 
@@ -319,7 +328,7 @@ void attrs_express_all_frames(Conversion &c)
 {
     for (size_t f = c.attrs.base; f < c.attrs.count; f++)
         for (const AttrEntry &e : c.attrs.frames[f].entries)
-            express_begin(c, e.kind, param_of(e));
+            express_begin(c, e.kind, param_of(c.attrs.frames[f], e));
 }
 
 void attrs_unexpress_all_frames(Conversion &c)
@@ -327,7 +336,7 @@ void attrs_unexpress_all_frames(Conversion &c)
     for (size_t f = c.attrs.count; f-- > c.attrs.base;) {
         const std::vector<AttrEntry> &entries = c.attrs.frames[f].entries;
         for (size_t i = entries.size(); i-- > 0;)
-            express_end(c, entries[i].kind, param_of(entries[i]));
+            express_end(c, entries[i].kind, param_of(c.attrs.frames[f], entries[i]));
     }
 }
 
@@ -339,7 +348,7 @@ void attrstack_express_all(Conversion &c)
         return;
     }
     for (size_t i = 0; i < s->entries.size(); i++)
-        express_begin(c, s->entries[i].kind, param_of(s->entries[i]));
+        express_begin(c, s->entries[i].kind, param_of(*s, s->entries[i]));
 }
 
 }  // namespace trovix

@@ -48,18 +48,25 @@ enum AttrKind : unsigned char {
 // A frame holds at most this many attributes.
 constexpr int MAX_ATTRS = 10000;
 
+// An entry's parameter is kept in its frame's text, from `at` to its NUL;
+// `end` is where the next entry's begins.
 struct AttrEntry {
     int kind;
-    std::string param;
     bool has_param;
     int below = -1;  // the next entry of the same kind further down, or -1
+    size_t at = 0;
+    size_t end = 0;
 };
 
 // One frame.  The topmost entry of each kind is kept at hand, so that asking
 // whether a kind is open, or for its parameter, does not walk a frame of
-// thousands of entries.
+// thousands of entries.  The parameters follow one another in one string,
+// so that opening an attribute allocates nothing once the frame has held as
+// much; a parameter stays readable after its entry is taken off, until the
+// next push.
 struct AttrStack {
     std::vector<AttrEntry> entries;
+    std::string text;
     int top_of_kind[ATTR_KIND_COUNT];
     AttrStack() { forget_kinds(); }
     void forget_kinds()
