@@ -59,8 +59,11 @@ int topmost(const AttrStack &s, int kind)
 
 void clear(AttrStack &s)
 {
+    // Only the kinds of entries still there point anywhere.
+    for (const AttrEntry &e : s.entries)
+        if (indexed(e.kind))
+            s.top_of_kind[e.kind] = -1;
     s.entries.clear();
-    s.forget_kinds();
 }
 
 const char *param_of(const AttrStack &s, const AttrEntry &e)
