@@ -325,11 +325,12 @@ struct NameIndex {
 static_assert(table_size * 4 <= NameIndex::slots, "the name index has room for the table");
 constexpr NameIndex name_index;
 
-const ControlWord *lookup(const char *name, size_t len)
+// `hash` is name_hash(name, len).
+const ControlWord *lookup(const char *name, size_t len, uint32_t hash)
 {
     if (len == 0 || len > 255)
         return nullptr;
-    for (size_t at = name_hash(name, len) & (NameIndex::slots - 1); name_index.row[at] != 0;
+    for (size_t at = hash & (NameIndex::slots - 1); name_index.row[at] != 0;
          at = (at + 1) & (NameIndex::slots - 1))
         if (name_index.len[at] == len && memcmp(table[name_index.row[at] - 1].name, name, len) == 0)
             return &table[name_index.row[at] - 1];
@@ -367,10 +368,26 @@ bool layer_on(const Conversion &c, Layer layer)
 const ControlWord *find_command(Conversion &c, const char *word, int *has_param, int *param)
 {
     *has_param = 0;
-    size_t name_len = word[0] ? 1 : 0;
-    while (word[0] && word[name_len] && !isdigit(static_cast<unsigned char>(word[name_len])) &&
-           word[name_len] != '-')
-        name_len++;
+    // The name ends at a digit, a '-' or the end (the first byte is always
+    // part of it).
+    static constexpr struct NameEnds {
+        bool at[256];
+        constexpr NameEnds() : at()
+        {
+            for (int b = '0'; b <= '9'; b++)
+                at[b] = true;
+            at[static_cast<unsigned char>('-')] = true;
+            at[0] = true;
+        }
+    } ends;
+    // The name is hashed as it is scanned.
+    uint32_t hash = name_hash(word, 0);
+    size_t name_len = 0;
+    if (word[0]) {
+        do
+            hash = (hash ^ static_cast<unsigned char>(word[name_len++])) * 16777619u;
+        while (!ends.at[static_cast<unsigned char>(word[name_len])]);
+    }
     if (word[0] && word[name_len]) {
         *has_param = 1;
         *param = parse_param(word + name_len);
@@ -381,7 +398,7 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
         unfamiliar(c, word, " (HashIndex not found)");
         return nullptr;
     }
-    const ControlWord *row = lookup(word, name_len);
+    const ControlWord *row = lookup(word, name_len, hash);
     if (row && !layer_on(c, row->layer))
         row = nullptr;  // a word of a part that is off, unknown without it
     if (row == nullptr)

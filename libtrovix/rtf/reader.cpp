@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "base/stop.h"
@@ -492,23 +493,30 @@ bool Reader::keeps_words() const
         "colortbl", "field", "fldinst", "fonttbl", "footnote", "hlinkbase", "info",
         "listoverridetable", "listtable", "listtext", "pict", "pntext", "pntxta", "pntxtb",
         "stylesheet", "tc", "tcn", "xe"};
-    // For each first letter, the lengths of those names: most control
-    // words end at this look.
+    // For each first letter, the lengths of those names (most control
+    // words end at this look) and which of them begin with it.
     static constexpr struct Lengths {
         uint32_t of[256];
-        constexpr Lengths() : of()
+        uint32_t names_of[256];
+        constexpr Lengths() : of(), names_of()
         {
-            for (std::string_view n : names)
-                of[static_cast<unsigned char>(n[0])] |= 1u << n.size();
+            for (size_t i = 0; i < std::size(names); i++) {
+                of[static_cast<unsigned char>(names[i][0])] |= 1u << names[i].size();
+                names_of[static_cast<unsigned char>(names[i][0])] |= 1u << i;
+            }
         }
     } lengths;
+    static_assert(std::size(names) <= 32);
     const char *name = input_str_ + 1;
     size_t len = (name_end_ < input_len_ ? name_end_ : input_len_) - 1;
-    if (len >= 32 || !(lengths.of[static_cast<unsigned char>(name[0])] >> len & 1))
+    unsigned char first = static_cast<unsigned char>(name[0]);
+    if (len >= 32 || !(lengths.of[first] >> len & 1))
         return false;
-    for (std::string_view n : names)
+    for (uint32_t m = lengths.names_of[first]; m != 0; m &= m - 1) {
+        std::string_view n = names[__builtin_ctz(m)];
         if (n.size() == len && memcmp(n.data(), name, len) == 0)
             return true;
+    }
     return false;
 }
 
