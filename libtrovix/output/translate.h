@@ -43,7 +43,7 @@ struct CharTable {
 inline const char *plain_end(const CharTable &t, const char *p, const char *end)
 {
 #if defined(__SSE2__)
-    if (t.nspecial <= 4) {
+    if (t.nspecial <= 4 && end - p >= 16) {
         __m128i s0 = _mm_set1_epi8(static_cast<char>(t.special[0]));
         __m128i s1 = _mm_set1_epi8(static_cast<char>(t.special[1]));
         __m128i s2 = _mm_set1_epi8(static_cast<char>(t.special[2]));
