@@ -263,23 +263,33 @@ void Walker::escape_run(Word w, const char *s, size_t len)
 // holds no runs) and \uN never settles a surrogate.
 __attribute__((noinline)) void Walker::unicode_run(Word w, const char *s, size_t len)
 {
+    // What the characters' fast way needs of the state; nothing that way
+    // changes it, so it is looked at again only after another way.
+    bool settled = false;
     for_each_unicode(s, len, [&](const UnicodeChar &u) {
         Frame &f = frames_.back();
         int unit = u.param < 0 ? u.param + 65536 : u.param;
-        if (f.fallback_left == 0 && u.fallback_len == 1 && c_.walk.unicode_skip_count == 1 &&
-            unit > 255 && (unit & 0xF800) != 0xD800 /* no surrogate */ &&
+        bool plain = u.fallback_len == 1 && unit > 255 && (unit & 0xF800) != 0xD800;
+        if (plain && !settled && f.fallback_left == 0 && c_.walk.unicode_skip_count == 1 &&
             !c_.walk.high_surrogate && c_.decode.iconv_cur == 0 && c_.notes.skipped == 0 &&
             c_.notes.trim_word == NO_WORD) {
-            // Most characters: one of the plane's own, nothing waiting, and
-            // a one-character fallback.  What \uN's handler does for it,
-            // and the fallback left out, without the way through the table.
+            // Writing a character begins nothing, so one beginning serves
+            // the characters after it.
             c_.walk.depth = f.depth;
             starting_body(c_);
             starting_text(c_);
+            settled = true;
+        }
+        if (plain && settled) {
+            // Most characters: one of the plane's own (no surrogate) with a
+            // one-character fallback, and nothing waiting.  What \uN's
+            // handler does for it, and the fallback left out, without the
+            // way through the table.
             write_code_point(c_, u.param, unit);
             c_.walk.unicode_fallback = 1;
             return;
         }
+        settled = false;
         if (f.fallback_left > 0) {
             f.fallback_left--;  // the fallback of an earlier one
         } else {
