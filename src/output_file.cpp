@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,9 +41,31 @@ std::string last_part(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the path names a device, a pipe or a socket (not through a
+// link): output that cannot be put in its place, but goes into it
+// (-o /dev/null, -o /dev/stderr, a named pipe).
+static bool is_special(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+           !S_ISLNK(st.st_mode);
+}
+
 bool OutputFile::open(const std::string &path, Report &report)
 {
     path_ = path;
+    if (is_special(path)) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0)
+            f_ = fdopen(fd, "w");
+        if (f_ == nullptr) {
+            report.about(path, std::string("cannot write: ") + strerror(errno));
+            if (fd >= 0)
+                close(fd);
+            return false;
+        }
+        return true;  // no new file: temp_ stays empty
+    }
     int fd = create_new_file(directory_of(path) + "/." + last_part(path), temp_);
     if (fd >= 0)
         f_ = fdopen(fd, "w");
@@ -78,7 +101,7 @@ bool OutputFile::commit(Report &report)
         err = errno;
     }
     f_ = nullptr;
-    if (ok && rename(temp_.c_str(), path_.c_str()) != 0) {
+    if (ok && !temp_.empty() && rename(temp_.c_str(), path_.c_str()) != 0) {
         ok = false;
         err = errno;
     }

@@ -1,7 +1,8 @@
 // An output file written whole or not at all: the document goes into a new
 // file of its own in the same directory, which takes the file's name only
 // when the conversion has succeeded.  A failed run leaves no half-written
-// file, and an earlier file of that name stays as it was.
+// file, and an earlier file of that name stays as it was.  A device, pipe
+// or socket of that name is written to as it is.
 #ifndef TROVIX_SRC_OUTPUT_FILE_H
 #define TROVIX_SRC_OUTPUT_FILE_H
 

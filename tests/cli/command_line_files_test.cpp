@@ -11,10 +11,14 @@
 // sample as a file that is not RTF.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -236,6 +240,47 @@ TEST(CommandLineFiles, OutputFileNotWrittenOnFailure)
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(fs::is_symlink(dir + "/link.html"));
     EXPECT_EQ(read_file(dir + "/victim"), "precious");
+}
+
+// A named pipe (or a device: -o /dev/null) where the output goes is written
+// into as it is: it is neither replaced by a file nor left with a new file
+// beside it.
+TEST(CommandLineFiles, OutputIntoPipe)
+{
+    std::string dir = work_dir();
+    RunResult to_stdout = run_in(dir, {"--nopict", "sample.rtf"});
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    // The read end is open before the program runs (so that its open does
+    // not wait) and read while it runs; nothing here can block for good.
+    int fd = open((dir + "/pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::string got;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        char buf[4096];
+        for (;;) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, static_cast<size_t>(n));
+            else if (n < 0 && errno != EAGAIN)
+                break;
+            else if (done)
+                break;  // the program has ended: all it wrote was read
+            else
+                usleep(1000);
+        }
+    });
+    RunResult r = run_in(dir, {"-o", "pipe", "--nopict", "sample.rtf"});
+    done = true;
+    reader.join();
+    close(fd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(got, to_stdout.out);
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(names_in(dir), (Names{"lo.rtf", "pipe", "sample.rtf"}));
 }
 
 // ---- Pictures: directory, names and links ------------------------------------
