@@ -109,7 +109,7 @@ CharTable *Translation::table(const char *encoding)
     for (int ch = 0x20; ch <= 0x7f; ch++) {
         if (t->plain[ch])
             continue;
-        if (t->nspecial == 4) {
+        if (t->nspecial == 8) {
             t->nspecial = 255;
             break;
         }
@@ -117,8 +117,10 @@ CharTable *Translation::table(const char *encoding)
     }
     if (t->nspecial == 0)
         t->special[t->nspecial++] = 0x1f;
-    for (int i = t->nspecial; i < 4 && t->nspecial <= 4; i++)
+    for (int i = t->nspecial; i < 8 && t->nspecial <= 8; i++)
         t->special[i] = t->special[0];
+    for (int i = 0; i < 8; i++)
+        memset(t->special16[i], t->special[i], 16);
     return t;
 }
 

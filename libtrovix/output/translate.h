@@ -31,9 +31,11 @@ struct CharTable {
     uint8_t state[256];  // 0 unknown, 1 none, 2 text
     uint8_t plain[256];  // 1 when the character is written as itself
     // The printable ASCII bytes that are not plain (a format's markup
-    // characters), when there are at most four of them; else nspecial is 255.
+    // characters), when there are at most eight of them; else nspecial is 255.
     uint8_t nspecial;
-    unsigned char special[4];
+    unsigned char special[8];
+    // Each special byte sixteen times over, for the vector scan.
+    alignas(16) unsigned char special16[8][16];
 };
 
 // Where the run of plain characters that starts at p ends: at the first
@@ -43,18 +45,19 @@ struct CharTable {
 inline const char *plain_end(const CharTable &t, const char *p, const char *end)
 {
 #if defined(__SSE2__)
-    if (t.nspecial <= 4 && end - p >= 16) {
-        __m128i s0 = _mm_set1_epi8(static_cast<char>(t.special[0]));
-        __m128i s1 = _mm_set1_epi8(static_cast<char>(t.special[1]));
-        __m128i s2 = _mm_set1_epi8(static_cast<char>(t.special[2]));
-        __m128i s3 = _mm_set1_epi8(static_cast<char>(t.special[3]));
+    if (t.nspecial <= 8 && end - p >= 16) {
+        __m128i s[8];
+        for (int i = 0; i < 8; i++)
+            s[i] = _mm_load_si128(reinterpret_cast<const __m128i *>(t.special16[i]));
         while (end - p >= 16) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             // Signed: bytes from 0x80 are negative, below 0x20 as well.
-            __m128i stop = _mm_or_si128(
-                _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, s0), _mm_cmpeq_epi8(x, s1)),
-                             _mm_or_si128(_mm_cmpeq_epi8(x, s2), _mm_cmpeq_epi8(x, s3))));
+            __m128i stop = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
+            __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, s[0]), _mm_cmpeq_epi8(x, s[1]));
+            __m128i b = _mm_or_si128(_mm_cmpeq_epi8(x, s[2]), _mm_cmpeq_epi8(x, s[3]));
+            __m128i d = _mm_or_si128(_mm_cmpeq_epi8(x, s[4]), _mm_cmpeq_epi8(x, s[5]));
+            __m128i e = _mm_or_si128(_mm_cmpeq_epi8(x, s[6]), _mm_cmpeq_epi8(x, s[7]));
+            stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
             unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(stop));
             if (bits != 0)
                 return p + __builtin_ctz(bits);

@@ -1379,7 +1379,9 @@ TEST(TranslateUnits, LongRuns)
 // personality maps (the scan looks at blocks when they are few).
 TEST(TranslateChar, PlainRunsEndAtTheFirstMappedByte)
 {
-    const std::vector<std::string> mapped_sets = {"", "&", "<>&\"", "<>&\"'", "\\{}%$#_^~"};
+    // (HTML's: " & ' < = > `; LaTeX's are more than the scan takes.)
+    const std::vector<std::string> mapped_sets = {"",        "&",        "<>&\"",
+                                                  "\"&'<=>`", "<>&\"'=`~", "\\{}%$#_^~"};
     std::mt19937 rng(11);
     for (const std::string &mapped : mapped_sets) {
         SCOPED_TRACE("mapped: " + mapped);
