@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -38,31 +39,46 @@ struct CharTable {
     alignas(16) unsigned char special16[8][16];
 };
 
+#if defined(__SSE2__)
+namespace detail {
+
+// The first byte of the 16-byte blocks from p (while 16 are left) that is
+// below 0x20, from 0x80, or one of the table's first special bytes (as
+// many as I counts); else where the blocks end.
+template <size_t... I>
+inline const char *plain_blocks_end(const CharTable &t, const char *p, const char *end,
+                                    std::index_sequence<I...>)
+{
+    const __m128i s[] = {_mm_load_si128(reinterpret_cast<const __m128i *>(t.special16[I]))...};
+    while (end - p >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed: bytes from 0x80 are negative, below 0x20 as well.
+        __m128i stop = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
+        ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(x, s[I]))), ...);
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (bits != 0)
+            return p + __builtin_ctz(bits);
+        p += 16;
+    }
+    return p;
+}
+
+}  // namespace detail
+#endif
+
 // Where the run of plain characters that starts at p ends: at the first
 // byte that is not plain.  [p, end) must be readable and end where the
 // text's NUL is at the latest; with SSE2 and few special bytes, 16 bytes
-// are looked at once.
+// are looked at once (where they stop, the byte loop ends at once or
+// takes the rest).
 inline const char *plain_end(const CharTable &t, const char *p, const char *end)
 {
 #if defined(__SSE2__)
-    if (t.nspecial <= 8 && end - p >= 16) {
-        __m128i s[8];
-        for (int i = 0; i < 8; i++)
-            s[i] = _mm_load_si128(reinterpret_cast<const __m128i *>(t.special16[i]));
-        while (end - p >= 16) {
-            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            // Signed: bytes from 0x80 are negative, below 0x20 as well.
-            __m128i stop = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
-            __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, s[0]), _mm_cmpeq_epi8(x, s[1]));
-            __m128i b = _mm_or_si128(_mm_cmpeq_epi8(x, s[2]), _mm_cmpeq_epi8(x, s[3]));
-            __m128i d = _mm_or_si128(_mm_cmpeq_epi8(x, s[4]), _mm_cmpeq_epi8(x, s[5]));
-            __m128i e = _mm_or_si128(_mm_cmpeq_epi8(x, s[6]), _mm_cmpeq_epi8(x, s[7]));
-            stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
-            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(stop));
-            if (bits != 0)
-                return p + __builtin_ctz(bits);
-            p += 16;
-        }
+    if (end - p >= 16) {
+        if (t.nspecial <= 4)
+            p = detail::plain_blocks_end(t, p, end, std::make_index_sequence<4>());
+        else if (t.nspecial <= 8)
+            p = detail::plain_blocks_end(t, p, end, std::make_index_sequence<8>());
     }
 #else
     (void)end;
