@@ -388,10 +388,6 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
             hash = (hash ^ static_cast<unsigned char>(word[name_len++])) * 16777619u;
         while (!ends.at[static_cast<unsigned char>(word[name_len])]);
     }
-    if (word[0] && word[name_len]) {
-        *has_param = 1;
-        *param = parse_param(word + name_len);
-    }
     // (Setting the 0x20 bit lowers the five capitals and makes no other
     // byte one of the letters: no call of the locale's tolower per word.)
     if (letter_without_words(static_cast<unsigned char>(word[0]) | 0x20)) {
@@ -401,8 +397,16 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
     const ControlWord *row = lookup(word, name_len, hash);
     if (row && !layer_on(c, row->layer))
         row = nullptr;  // a word of a part that is off, unknown without it
-    if (row == nullptr)
+    if (row == nullptr) {
         unfamiliar(c, word, "");
+        return nullptr;
+    }
+    // Only a known word's parameter is read (most of a Word document's
+    // words, \insrsidN among them, are not known).
+    if (word[0] && word[name_len]) {
+        *has_param = 1;
+        *param = parse_param(word + name_len);
+    }
     return row;
 }
 

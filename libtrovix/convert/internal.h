@@ -64,7 +64,8 @@ struct ControlWord {
 };
 
 // The row of a control word (the text after its backslash), with its
-// parameter; nullptr for a word the table does not know (noted in debug mode).
+// parameter; nullptr for a word the table does not know (noted in debug
+// mode), whose parameter is not read.
 const ControlWord *find_command(Conversion &c, const char *name, int *has_param, int *param);
 // The row of \uN.
 const ControlWord &unicode_row();
