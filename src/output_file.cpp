@@ -41,9 +41,9 @@ std::string last_part(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether the path names a device, a pipe or a socket (not through a
-// link): output that cannot be put in its place, but goes into it
-// (-o /dev/null, -o /dev/stderr, a named pipe).
+// Whether the path names a device, a pipe or a socket itself (a link is
+// replaced like any other, never written through): output that cannot be
+// put in its place, but goes into it (-o /dev/null, a named pipe).
 static bool is_special(const std::string &path)
 {
     struct stat st;

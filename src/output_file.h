@@ -2,7 +2,7 @@
 // file of its own in the same directory, which takes the file's name only
 // when the conversion has succeeded.  A failed run leaves no half-written
 // file, and an earlier file of that name stays as it was.  A device, pipe
-// or socket of that name is written to as it is.
+// or socket of that name (not a link to one) is written to as it is.
 #ifndef TROVIX_SRC_OUTPUT_FILE_H
 #define TROVIX_SRC_OUTPUT_FILE_H
 
