@@ -296,11 +296,16 @@ bool letter_without_words(int first)
 // slots (open addressing), made at compile time: a document's control
 // words, most of them unknown to the table (\insrsid, \rtlch, \langfe...),
 // are each found or missed in a probe or two.
+constexpr uint32_t hash_start = 2166136261u;
+constexpr uint32_t hash_step(uint32_t h, char b)
+{
+    return (h ^ static_cast<unsigned char>(b)) * 16777619u;
+}
 constexpr uint32_t name_hash(const char *s, size_t len)
 {
-    uint32_t h = 2166136261u;
+    uint32_t h = hash_start;
     for (size_t i = 0; i < len; i++)
-        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+        h = hash_step(h, s[i]);
     return h;
 }
 
@@ -381,11 +386,11 @@ const ControlWord *find_command(Conversion &c, const char *word, int *has_param,
         }
     } ends;
     // The name is hashed as it is scanned.
-    uint32_t hash = name_hash(word, 0);
+    uint32_t hash = hash_start;
     size_t name_len = 0;
     if (word[0]) {
         do
-            hash = (hash ^ static_cast<unsigned char>(word[name_len++])) * 16777619u;
+            hash = hash_step(hash, word[name_len++]);
         while (!ends.at[static_cast<unsigned char>(word[name_len])]);
     }
     // (Setting the 0x20 bit lowers the five capitals and makes no other

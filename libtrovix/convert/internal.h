@@ -134,6 +134,12 @@ void comment_text(Conversion &c, const char *text);
 // personality has it), or above 255 its UTF-8.  False when nothing is
 // written: the writer's fallback stands for the character then.
 bool write_code_point(Conversion &c, int32_t key, int32_t cp);
+// Whether a \u unit (0 to 65535) is a character of the Basic Multilingual
+// Plane above 255 and no surrogate half: written as it is, with no checks.
+inline bool plain_unit(int unit)
+{
+    return unit > 255 && (unit < 0xD800 || unit > 0xDFFF);
+}
 // The character of \uN (N a signed 16-bit unit as RTF writes it): a high
 // surrogate waits for the low one that completes it, a half without its
 // partner is U+FFFD, once.  Whether anything is written for it, so that the

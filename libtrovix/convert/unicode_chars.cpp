@@ -133,8 +133,7 @@ Next cmd_u(Conversion &c, const Invocation &w)
     // Most characters are one of the plane's own, with no surrogate
     // before: written, and written as themselves, without the checks.
     int unit = w.param < 0 ? w.param + 65536 : w.param;
-    bool plain = unit > 255 && !is_high_surrogate(unit) && !is_low_surrogate(unit) &&
-                 !c.walk.high_surrogate;
+    bool plain = plain_unit(unit) && !c.walk.high_surrogate;
     if (!plain && !unicode_char_written(c, w.param)) {
         settle_surrogate(c);
         return Next::Go;  // the fallback is written instead

@@ -269,7 +269,7 @@ __attribute__((noinline)) void Walker::unicode_run(Word w, const char *s, size_t
     for_each_unicode(s, len, [&](const UnicodeChar &u) {
         Frame &f = frames_.back();
         int unit = u.param < 0 ? u.param + 65536 : u.param;
-        bool plain = u.fallback_len == 1 && unit > 255 && (unit & 0xF800) != 0xD800;
+        bool plain = u.fallback_len == 1 && plain_unit(unit);
         if (plain && !settled && f.fallback_left == 0 && c_.walk.unicode_skip_count == 1 &&
             !c_.walk.high_surrogate && c_.decode.iconv_cur == 0 && c_.notes.skipped == 0 &&
             c_.notes.trim_word == NO_WORD) {
@@ -281,8 +281,8 @@ __attribute__((noinline)) void Walker::unicode_run(Word w, const char *s, size_t
             settled = true;
         }
         if (plain && settled) {
-            // Most characters: one of the plane's own (no surrogate) with a
-            // one-character fallback, and nothing waiting.  What \uN's
+            // Most characters: a plain unit with a one-character fallback,
+            // and nothing waiting.  What \uN's
             // handler does for it, and the fallback left out, without the
             // way through the table.
             write_code_point(c_, u.param, unit);

@@ -104,8 +104,7 @@ CharTable *Translation::table(const char *encoding)
     // Printable ASCII is known at once, so text words need no lazy filling.
     for (int ch = 0x20; ch <= 0x7f; ch++)
         fill(t, ch);
-    // Unused places repeat the first special byte (with none, a control
-    // byte, which stops the scan anyway).
+    unsigned char special[8] = {0x1f};
     for (int ch = 0x20; ch <= 0x7f; ch++) {
         if (t->plain[ch])
             continue;
@@ -113,14 +112,10 @@ CharTable *Translation::table(const char *encoding)
             t->nspecial = 255;
             break;
         }
-        t->special[t->nspecial++] = static_cast<unsigned char>(ch);
+        special[t->nspecial++] = static_cast<unsigned char>(ch);
     }
-    if (t->nspecial == 0)
-        t->special[t->nspecial++] = 0x1f;
-    for (int i = t->nspecial; i < 8 && t->nspecial <= 8; i++)
-        t->special[i] = t->special[0];
     for (int i = 0; i < 8; i++)
-        memset(t->special16[i], t->special[i], 16);
+        memset(t->special16[i], i < t->nspecial ? special[i] : special[0], 16);
     return t;
 }
 

@@ -33,9 +33,10 @@ struct CharTable {
     uint8_t plain[256];  // 1 when the character is written as itself
     // The printable ASCII bytes that are not plain (a format's markup
     // characters), when there are at most eight of them; else nspecial is 255.
+    // Each of them sixteen times over, for the vector scan; places past
+    // nspecial repeat the first (with none, a control byte, which stops
+    // the scan anyway).
     uint8_t nspecial;
-    unsigned char special[8];
-    // Each special byte sixteen times over, for the vector scan.
     alignas(16) unsigned char special16[8][16];
 };
 
