@@ -174,10 +174,7 @@ void write_notes(Conversion &c, bool endnotes)
 
 size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len)
 {
-    Word group = c.tree.next(w);
-    if (!c.tree.is_group(group))
-        return 0;
-    Word first = c.tree.child(group);
+    Word first = c.tree.first_of_group_after(w);
     const char *head = first != NO_WORD ? c.tree.string(first) : nullptr;
     if (head && head[0] == '\\' && head[1] == '*' && head[2] == 0) {
         first = c.tree.next(first);

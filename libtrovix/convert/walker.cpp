@@ -114,7 +114,7 @@ void Walker::run()
             Frame &f = frames_.back();
             f.fallback_left = 0;  // a group ends a \u fallback
             begin_paragraph();
-            if (c_.tree.child(walk_.word()) == NO_WORD)
+            if (c_.tree.is_empty_group(walk_.word()))
                 break;
             if (f.depth + 1 > max_depth) {
                 c_.diag.warning("Max group depth reached");

@@ -92,6 +92,34 @@ public:
         Word j = settle(w + 1);
         return is_end(j) ? NO_WORD : j;
     }
+    // Whether the group g holds no word: child(g) == NO_WORD, looked at
+    // directly while g's end mark or first word is in its chunk.
+    bool is_empty_group(Word g) const
+    {
+        if ((g & MASK) < MASK && g + 1 < n_) {
+            uint32_t v = value(g + 1);
+            if (v != LINK)
+                return v == END_MARK;
+        }
+        return child(g) == NO_WORD;
+    }
+    // The first word of the group right after w in its chain: NO_WORD when
+    // no group follows w or it is empty.  child(next(w)), with the nodes of
+    // w's chunk looked at directly (asked after every text word).
+    Word first_of_group_after(Word w) const
+    {
+        if ((w & MASK) + 2 <= MASK && w + 2 < n_ && !group_value(value(w))) {
+            const uint32_t *node = chunk(w).node;
+            uint32_t v = node[(w + 1) & MASK];
+            if (!group_value(v) && v != LINK)
+                return NO_WORD;  // a text or the chain's end
+            uint32_t f = node[(w + 2) & MASK];
+            if (group_value(v) && f != LINK)
+                return f == END_MARK ? NO_WORD : w + 2;
+        }
+        Word g = next(w);
+        return is_group(g) ? child(g) : NO_WORD;
+    }
     bool is_group(Word w) const
     {
         if (w == NO_WORD)

@@ -308,3 +308,48 @@ TEST(WordTreeRelease, WalkAcrossReleasedChunks)
         EXPECT_EQ(e.text, "internal error: word no longer held in libtrovix/rtf/tree\n");
     }
 }
+
+// The walk's shortcuts, which look at a chunk's nodes directly, agree with
+// child() and next() at every word: at chunk boundaries, across the link of a
+// chunk that ended early (a text past the chunk's limit of bytes), and
+// whether or not the words after the one asked about are read yet.
+TEST(WordTreeShortcuts, AgreeWithChildAndNext)
+{
+    std::string rtf = "{\\rtf1 ";
+    const char *pieces[] = {"a{\\i b}", "c{}", "d{{\\b e}}", "f{\\*\\footnote x}", "{g}h",
+                            "i{{}}", "j\\par "};
+    for (int i = 0; i < 9000; i++) {
+        rtf += pieces[i % 7];
+        if (i == 4500)
+            rtf += "{" + std::string(1100000, 'y') + "}{}";
+    }
+    rtf += "}";
+    auto read = [&](WordTree &tree, Allocations &alloc, Input &in) {
+        in.data = reinterpret_cast<const unsigned char *>(rtf.data());
+        in.size = rtf.size();
+        return std::make_unique<Reader>(in, tree, alloc);
+    };
+    Allocations ra, sa;
+    WordTree ref(ra), lazy(sa);
+    Input ri, si;
+    auto r = read(ref, ra, ri);
+    auto s = read(lazy, sa, si);
+    r->read();  // all of it
+    s->start();
+    size_t texts = 0, groups = 0;
+    for (Word w = 1; w < ref.size(); w++) {
+        if (ref.is_end(w) || ref.settle(w) != w)
+            continue;  // an end mark or a link
+        if (ref.is_group(w)) {
+            groups++;
+            ASSERT_EQ(lazy.is_empty_group(w), ref.child(w) == NO_WORD) << w;
+        } else {
+            texts++;
+            Word g = ref.next(w);
+            ASSERT_EQ(lazy.first_of_group_after(w), ref.is_group(g) ? ref.child(g) : NO_WORD) << w;
+        }
+    }
+    EXPECT_GT(ref.size(), 4 * (Word(1) << WordTree::BITS));
+    EXPECT_GT(groups, 10000u);
+    EXPECT_GT(texts, 10000u);
+}
