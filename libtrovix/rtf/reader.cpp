@@ -48,6 +48,7 @@ Reader::~Reader()
 
 bool Reader::refill()
 {
+    settle_pending();
     read_buf_index_ = 0;
     read_buf_end_ = 0;
     if (in_.read == nullptr) {
@@ -138,11 +139,41 @@ __attribute__((always_inline)) inline bool Reader::finish_word()
     return true;
 }
 
+// finish_word() for a word whose `len` bytes are at `s` (in the read
+// buffer), not stored: the same figure, the same check for a repeat.
+__attribute__((always_inline)) inline bool Reader::finish_word_at(const char *s, size_t len)
+{
+    alloc_.add(10);
+    while (len + 1 >= current_max_length_) {
+        current_max_length_ *= 2;
+        alloc_.add(current_max_length_);
+    }
+    if (simplify && repeats(s, len))
+        return false;
+    add_word(s, len);
+    return true;
+}
+
+// A control word's bytes after the backslash just read, `n` of them in the
+// read buffer: where the word is, the backslash with them.  That is the
+// buffer when the byte before them is a backslash (whether or not the one
+// read came from there), else the word's storage.
+__attribute__((always_inline)) inline const char *Reader::word_at(
+    const unsigned char *after_backslash, size_t n)
+{
+    if (after_backslash > read_buf_ && after_backslash[-1] == '\\')
+        return reinterpret_cast<const char *>(after_backslash - 1);
+    store('\\');
+    store_run(after_backslash, n);
+    return input_str_;
+}
+
+// `s` holds `len` bytes, not always a NUL after them.
 __attribute__((always_inline)) inline void Reader::add_word(const char *s, size_t len)
 {
     if (first_of_outer_) {
         outer_is_rtf_ = len >= 4 && strncmp(s, "\\rtf", 4) == 0 &&
-                        (s[4] == 0 || isdigit(static_cast<unsigned char>(s[4])));
+                        (len == 4 || isdigit(static_cast<unsigned char>(s[4])));
         first_of_outer_ = false;
     }
     note_content();
@@ -411,7 +442,13 @@ void Reader::read_run(int first)
 {
     bool word_start = first == ' ';
     bool dropping = false;  // after a NUL, up to the end of its word
-    store(first);
+    const unsigned char *at = read_buf_ + read_buf_index_;
+    if (read_buf_index_ > 0 && at[-1] == first) {
+        pending_ = at - 1;  // (the same byte, whether read from there or pushed back)
+        pending_end_ = at;
+    } else {
+        store(first);
+    }
     if (word_start)
         skip_spaces();
     for (;;) {
@@ -427,7 +464,7 @@ void Reader::read_run(int first)
                     dropping ? scan::run_end(start, end) : scan::text_end(start, end);
                 if (p > start) {
                     if (!dropping)
-                        store_run(start, static_cast<size_t>(p - start));
+                        keep(start, static_cast<size_t>(p - start));
                     last_returned_ch_ = p[-1];
                     read_buf_index_ += static_cast<size_t>(p - start);
                     word_start = false;
@@ -440,7 +477,12 @@ void Reader::read_run(int first)
                 read_buf_index_++;
                 if (c == ' ' || c == '\t') {
                     last_returned_ch_ = ' ';
-                    store(' ');
+                    if (c == ' ') {
+                        keep(p, 1);
+                    } else {
+                        settle_pending();
+                        store(' ');
+                    }
                     dropping = false;
                     word_start = true;
                     // Mostly one space between words: nothing more to skip.
@@ -459,6 +501,7 @@ void Reader::read_run(int first)
                 }
             }
         }
+        settle_pending();  // what follows is stored
         int c = next_char();
         if (c == -1)
             return;
@@ -483,11 +526,46 @@ void Reader::read_run(int first)
     }
 }
 
+// The bytes of a run at p in the read buffer, after those kept so far.
+inline void Reader::keep(const unsigned char *p, size_t n)
+{
+    if (p == pending_end_ && input_len_ == 0) {
+        pending_end_ += n;
+        return;
+    }
+    settle_pending();
+    store_run(p, n);
+}
+
+// The run's bytes taken from the buffer so far are stored.
+inline void Reader::settle_pending()
+{
+    if (pending_ == pending_end_)
+        return;
+    const unsigned char *p = pending_;
+    size_t n = static_cast<size_t>(pending_end_ - pending_);
+    pending_ = pending_end_ = nullptr;
+    store_run(p, n);
+}
+
+// A run read: from the buffer when all of it is there as it reads.
+__attribute__((always_inline)) inline bool Reader::finish_run()
+{
+    if (pending_ != pending_end_ && input_len_ == 0) {
+        const char *s = reinterpret_cast<const char *>(pending_);
+        size_t n = static_cast<size_t>(pending_end_ - pending_);
+        pending_ = pending_end_ = nullptr;
+        return finish_word_at(s, n);
+    }
+    settle_pending();
+    return finish_word();
+}
+
 // Destinations whose handlers read the words after them one by one (the
 // tables, the information group, fields and their entries, pictures) and
 // the groups a paragraph layer reads by name: in the rest of such a chain
 // and in the groups inside it, every word stays a word of its own.
-bool Reader::keeps_words() const
+bool Reader::keeps_words(const char *word, size_t word_len) const
 {
     static constexpr std::string_view names[] = {
         "colortbl", "field", "fldinst", "fonttbl", "footnote", "hlinkbase", "info",
@@ -507,8 +585,8 @@ bool Reader::keeps_words() const
         }
     } lengths;
     static_assert(std::size(names) <= 32);
-    const char *name = input_str_ + 1;
-    size_t len = (name_end_ < input_len_ ? name_end_ : input_len_) - 1;
+    const char *name = word + 1;
+    size_t len = (name_end_ < word_len ? name_end_ : word_len) - 1;
     unsigned char first = static_cast<unsigned char>(name[0]);
     if (len >= 32 || !(lengths.of[first] >> len & 1))
         return false;
@@ -559,14 +637,13 @@ int Reader::read_control_word_fast()
         lineno++;
     last_returned_ch_ = ends_here ? ' ' : name[len - 1];
     read_buf_index_ += len + (ends_here ? 1 : 0);
-    store('\\');
-    store_run(name, len);
+    const char *word = word_at(name, len);
     name_end_ = param;
-    if (input_len_ == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level_ == no_pict)
+    if (len == 4 && memcmp(word, "\\pict", 5) == 0 && pict_level_ == no_pict)
         pict_level_ = open_groups_.size();
     if (!keep_words_)
-        keep_words_ = keeps_words();
-    return finish_word() ? 1 : 0;
+        keep_words_ = keeps_words(word, len + 1);
+    return finish_word_at(word, len + 1) ? 1 : 0;
 }
 
 // \'hh after a backslash just read, with both digits in the buffer and
@@ -596,10 +673,10 @@ __attribute__((always_inline)) inline int Reader::take_word(const unsigned char 
 {
     last_returned_ch_ = to[-1];
     read_buf_index_ = static_cast<size_t>(to - read_buf_);
-    store('\\');
-    store_run(from, static_cast<size_t>(to - from));
+    size_t n = static_cast<size_t>(to - from);
+    const char *word = word_at(from, n);
     alloc_.add(10);
-    add_word(input_str_, input_len_);
+    add_word(word, n + 1);
     return 1;
 }
 
@@ -735,10 +812,8 @@ __attribute__((always_inline)) inline bool Reader::read_token()
         unsigned char b = read_buf_[read_buf_index_];
         if ((run_classes.c[b] == RUN_PLAIN && b != ';') || b == ' ') {
             if (read_buf_[read_buf_index_ + 1] == '\\') {
-                read_buf_index_++;
                 last_returned_ch_ = b;
-                store(b);
-                return finish_word();
+                return finish_word_at(reinterpret_cast<const char *>(read_buf_ + read_buf_index_++), 1);
             }
         }
     }
@@ -751,7 +826,7 @@ __attribute__((always_inline)) inline bool Reader::read_token()
     }
     if (c == ' ' && !keep_words_) {
         read_run(c);
-        return finish_word();
+        return finish_run();
     }
     if (c == ' ') {
         skip_spaces();
@@ -800,11 +875,12 @@ __attribute__((always_inline)) inline bool Reader::read_token()
         }
         return finish_word();
     }
-    if (keep_words_ || c == 0)
+    if (keep_words_ || c == 0) {
         read_text_run(c);
-    else
-        read_run(c);
-    return finish_word();
+        return finish_word();
+    }
+    read_run(c);
+    return finish_run();
 }
 
 // What the chain a node goes into learns from it: for the first node of a

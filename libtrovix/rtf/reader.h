@@ -88,6 +88,7 @@ private:
     void store_run(const unsigned char *p, size_t n);
     void expand_word_buffer();
     bool finish_word();
+    bool finish_word_at(const char *s, size_t len);
     void add_word(const char *s, size_t len);
     bool read_token();
     void end_document();
@@ -101,13 +102,23 @@ private:
     void skip_spaces();
     void read_text_run(int first);
     void read_run(int first);
-    bool keeps_words() const;
+    bool finish_run();
+    void keep(const unsigned char *p, size_t n);
+    void settle_pending();
+    // The bytes of the run being read while they are the read buffer's
+    // own, one after another: taken from there, not stored (until the run
+    // breaks from the buffer, or the buffer is refilled).
+    const unsigned char *pending_ = nullptr;
+    const unsigned char *pending_end_ = nullptr;
+    bool keeps_words() const { return keeps_words(input_str_, input_len_); }
+    bool keeps_words(const char *word, size_t len) const;
     // Where the name of the control word just read ends (its parameter
     // begins), SIZE_MAX for none.
     size_t name_end_ = SIZE_MAX;
     void read_control_word(int c);
     int read_control_word_fast();
     int read_escapes_fast(const unsigned char *quote);
+    const char *word_at(const unsigned char *after_backslash, size_t n);
     int read_unicode_run(const unsigned char *u);
     int take_word(const unsigned char *from, const unsigned char *to);
 

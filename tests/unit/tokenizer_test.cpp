@@ -761,3 +761,21 @@ TEST(Tokenizer, GeneratedStreamsFollowTheRules)
         EXPECT_EQ(lineno, rule.lines) << "document " << i;
     }
 }
+
+// A run of text whose spaces, tabs and line ends lie at every position
+// around the end of the first read of a stream (64 KiB): what the reader
+// took from the buffer before the refill is the run's, as in memory.
+TEST(Tokenizer, RunsStraddlingTheReadBuffer)
+{
+    const char *tails[] = {"b c", "b  c", "b \t c", "b\tc", "b\nc", "b \n c", "b ;c", "b\\par c",
+                           "b {c}"};
+    for (const char *tail : tails) {
+        for (size_t end = 65530; end <= 65541; end++) {
+            std::string rtf = "{\\x " + std::string(end - 4, 'a') + tail + " d  e}";
+            RuleReader rule(rtf);
+            std::string want = rule.read();
+            ASSERT_EQ(tokens(rtf), want) << testing::PrintToString(tail) << " at " << end;
+            ASSERT_EQ(tokens_from_file(rtf), want) << testing::PrintToString(tail) << " at " << end;
+        }
+    }
+}
