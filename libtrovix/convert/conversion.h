@@ -102,6 +102,9 @@ struct FontState {
     // The converter of the document's escaped bytes and its encoding.
     Converter desc;
     std::string current_encoding;
+    // A constant encoding name (the default's) found to be current_encoding:
+    // while that stays, the pointer says so without a comparison.
+    const char *current_is = nullptr;
     unsigned encoding_generation = 1;  // changes with current_encoding
 };
 

@@ -18,7 +18,9 @@ void open_document_converter(Conversion &c, const char *encoding)
 {
     FontState &f = c.fonts;
     DecodeState &d = c.decode;
-    if (f.current_encoding == encoding) {
+    if (encoding == f.current_is || f.current_encoding == encoding) {
+        if (encoding == f.default_encoding)
+            f.current_is = encoding;  // a constant name (groups end mostly here)
         if (f.desc.valid()) {
             // Same encoding: a fresh start of the same converter (which it
             // is already when it converted nothing since the last one).

@@ -199,6 +199,7 @@ void set_current_encoding(Conversion &c, const char *encoding)
     c.fonts.encoding_generation++;
     c.alloc.add(strlen(encoding) + 1);
     c.fonts.current_encoding = encoding;
+    c.fonts.current_is = nullptr;
 }
 
 Next cmd_ansicpg(Conversion &c, const Invocation &w)
