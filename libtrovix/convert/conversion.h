@@ -88,6 +88,11 @@ struct FontEntry {
     int number;
     std::string name;
     const char *encoding;  // a constant encoding name, or nullptr
+    // The parameter of its font attribute (the name translated, or the
+    // number for a personality that names fonts by number), made once;
+    // a symbol font gets no font attribute.
+    std::string shown;
+    bool symbol;
 };
 
 // The font table and the encodings (fonts.cpp, decode.cpp).

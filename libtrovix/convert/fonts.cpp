@@ -165,12 +165,19 @@ void process_font_table(Conversion &c, Word w)
         std::string num;
         if (assemble_string(c.p.fonttable_fontnr, d.number, c.alloc, num))
             c.out.puts(num.c_str());
-        tag1(c, &P::fonttable_fontname, translated_font_name(c, d.name.c_str()).c_str());
+        std::string translated = translated_font_name(c, d.name.c_str());
+        tag1(c, &P::fonttable_fontname, translated.c_str());
         // The table has a fixed size: further entries are written but not kept.
         if (fonts.table.size() < FontState::max_fonts) {
             c.alloc.add(d.name.size() + 1);
             fonts.index.emplace(d.number, static_cast<int>(fonts.table.size()));
-            fonts.table.push_back(FontEntry{d.number, std::move(d.name), d.encoding});
+            std::string shown = c.p.fonttable_begin ? std::to_string(d.number) : std::move(translated);
+            // The test is on the attribute's text: with a personality that
+            // names fonts by number, a symbol font gets its font attribute
+            // like any other.
+            bool symbol = shown.find("Symbol") != std::string::npos;
+            fonts.table.push_back(
+                FontEntry{d.number, std::move(d.name), d.encoding, std::move(shown), symbol});
         }
     }
     tag(c, &P::fonttable_end);
@@ -239,13 +246,9 @@ Next cmd_f(Conversion &c, const Invocation &w)
         write_comment(c, "invalid font number %d", w.param);
         return Next::Go;
     }
-    std::string text = c.p.fonttable_begin ? std::to_string(w.param)
-                                           : translated_font_name(c, font->name.c_str());
     const char *font_encoding = font->encoding;
-    // The test is on the font text: with a personality that names fonts by
-    // number, a symbol font gets its font attribute like any other.
-    if (strstr(text.c_str(), "Symbol") == nullptr)
-        attr_push(c, ATTR_FONTFACE, text.c_str());
+    if (!font->symbol)
+        attr_push(c, ATTR_FONTFACE, font->shown.c_str());
     const char *encoding = c.fonts.default_encoding;
     if (font_encoding && font_encoding[0]) {
         attr_push(c, ATTR_ENCODING, font_encoding);
