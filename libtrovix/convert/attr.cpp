@@ -19,16 +19,22 @@ AttrStack *current(Conversion &c)
     return c.attrs.count ? &c.attrs.frames[c.attrs.count - 1] : nullptr;
 }
 
-void push_entry(AttrStack &s, int kind, const char *param)
+// `n` is the length of param (when there is one).  The frame's text only
+// grows: what lies past the last entry's end is left over, never read.
+void push_entry(AttrStack &s, int kind, const char *param, size_t n)
 {
     AttrEntry e{kind, param != nullptr};
     e.at = s.entries.empty() ? 0 : s.entries.back().end;
     e.end = e.at;
     if (param) {
-        size_t n = strlen(param);
-        s.text.resize(e.at);
-        s.text.append(param, n + 1);  // with its NUL
-        e.end = e.at + n + 1;
+        e.end = e.at + n + 1;  // with its NUL
+        if (e.end > s.text.size()) {
+            std::string kept(param, n + 1);  // param may lie in the text itself
+            s.text.resize(2 * e.end);
+            memcpy(s.text.data() + e.at, kept.data(), n + 1);
+        } else {
+            memmove(s.text.data() + e.at, param, n + 1);
+        }
     }
     if (indexed(kind)) {
         e.below = s.top_of_kind[kind];
@@ -220,9 +226,10 @@ void attr_push(Conversion &c, int kind, const char *param)
         // The hooks may have pushed a frame for a table that opens here.
         s = current(c);
     }
+    size_t n = param ? strlen(param) : 0;
     if (param)
-        c.alloc.add(strlen(param) + 1);
-    push_entry(*s, kind, param);
+        c.alloc.add(n + 1);
+    push_entry(*s, kind, param, n);
     express_begin(c, kind, param);
 }
 
@@ -256,7 +263,8 @@ int attr_find_pop(Conversion &c, int kind)
         express_end(c, e.kind, param_of(*s, e));
         if (e.kind == kind)
             break;
-        push_entry(temp, e.kind, param_of(*s, e));
+        const char *param = param_of(*s, e);
+        push_entry(temp, e.kind, param, param ? strlen(param) : 0);
     }
     while (!temp.entries.empty()) {
         AttrEntry e = pop_entry(temp);
