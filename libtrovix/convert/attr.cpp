@@ -1,8 +1,8 @@
 #include "attr.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "internal.h"
 
 namespace trovix {
@@ -146,7 +146,7 @@ void express_begin(Conversion &c, int kind, const char *param)
     if (unwritten(c))
         return;
     if (kind == ATTR_FONTSIZE) {
-        begin_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
+        begin_std_fontsize(c.out, c.p, c.diag, param ? parse_param(param) : 0);
         return;
     }
     if (kind == ATTR_LINK || kind == ATTR_LINK_SELF) {
@@ -172,7 +172,7 @@ void express_end(Conversion &c, int kind, const char *param)
     if (unwritten(c))
         return;
     if (kind == ATTR_FONTSIZE) {
-        end_std_fontsize(c.out, c.p, c.diag, param ? atoi(param) : 0);
+        end_std_fontsize(c.out, c.p, c.diag, param ? parse_param(param) : 0);
         return;
     }
     if (kind == ATTR_LINK || kind == ATTR_LINK_SELF) {

@@ -32,6 +32,13 @@ struct RunClasses {
 };
 constexpr RunClasses run_classes;
 
+// Only font and font-size words can repeat (see repeats()): most words
+// end at this look.
+inline bool font_word(const char *s, size_t len)
+{
+    return len >= 3 && s[0] == '\\' && s[1] == 'f';
+}
+
 }  // namespace
 
 Reader::Reader(const Input &in, WordTree &tree, Allocations &alloc, const Diag *diag)
@@ -133,7 +140,7 @@ __attribute__((always_inline)) inline bool Reader::finish_word()
     input_str_[input_len_] = 0;
     // A NUL byte in the input ends the word's text, as for any C string.
     size_t len = input_has_nul_ ? strnlen(input_str_, input_len_) : input_len_;
-    if (simplify && repeats(input_str_, len))
+    if (simplify && font_word(input_str_, len) && repeats(input_str_, len))
         return false;
     add_word(input_str_, len);
     return true;
@@ -148,7 +155,7 @@ __attribute__((always_inline)) inline bool Reader::finish_word_at(const char *s,
         current_max_length_ *= 2;
         alloc_.add(current_max_length_);
     }
-    if (simplify && repeats(s, len))
+    if (simplify && font_word(s, len) && repeats(s, len))
         return false;
     add_word(s, len);
     return true;
@@ -565,7 +572,9 @@ __attribute__((always_inline)) inline bool Reader::finish_run()
 // tables, the information group, fields and their entries, pictures) and
 // the groups a paragraph layer reads by name: in the rest of such a chain
 // and in the groups inside it, every word stays a word of its own.
-bool Reader::keeps_words(const char *word, size_t word_len) const
+// (Inline: most words end at the first look.)
+__attribute__((always_inline)) inline bool Reader::keeps_words(const char *word,
+                                                             size_t word_len) const
 {
     static constexpr std::string_view names[] = {
         "colortbl", "field", "fldinst", "fonttbl", "footnote", "hlinkbase", "info",
