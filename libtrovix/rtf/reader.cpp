@@ -412,6 +412,16 @@ void Reader::read_control_word(int c)
     }
 }
 
+// Whether skip_spaces() has nothing to do: with nothing pushed back, a byte
+// in the buffer that is no space, tab or line end.
+__attribute__((always_inline)) inline bool Reader::no_spaces_next() const
+{
+    if (ungot_[0] >= 0 || read_buf_index_ >= read_buf_end_)
+        return false;
+    unsigned char b = read_buf_[read_buf_index_];
+    return b != ' ' && b != '\t' && b != '\r' && b != '\n';
+}
+
 // The spaces and tabs after a space, which read as one space word with it;
 // what follows them is left to be read next.
 void Reader::skip_spaces()
@@ -456,7 +466,7 @@ void Reader::read_run(int first)
     } else {
         store(first);
     }
-    if (word_start)
+    if (word_start && !no_spaces_next())
         skip_spaces();
     for (;;) {
         if (ungot_[0] < 0) {
@@ -493,8 +503,7 @@ void Reader::read_run(int first)
                     dropping = false;
                     word_start = true;
                     // Mostly one space between words: nothing more to skip.
-                    if (read_buf_index_ < read_buf_end_ &&
-                        run_classes.c[read_buf_[read_buf_index_]] == RUN_PLAIN)
+                    if (no_spaces_next())
                         continue;
                     skip_spaces();
                     if (ungot_[0] >= 0)

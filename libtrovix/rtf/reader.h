@@ -100,6 +100,7 @@ private:
     bool binary_count(uint64_t *count) const;
     bool read_binary(bool keep);
     void skip_spaces();
+    bool no_spaces_next() const;
     void read_text_run(int first);
     void read_run(int first);
     bool finish_run();

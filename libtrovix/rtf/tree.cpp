@@ -247,13 +247,20 @@ void WordTree::release_before(Word low)
 
 // The groups of a chunk about to go that enclose `low` (the walk is inside
 // them, and leaves them later): their ends are kept.
+// A group that ends before `low` holds none: it is passed over whole.
 void WordTree::keep_ends_around(const Chunk &c, Word first, Word low)
 {
-    for (size_t i = 0; i < PER_CHUNK && first + i < n_; i++) {
+    for (size_t i = 0; i < PER_CHUNK && first + i < n_;) {
         uint32_t v = c.node[i];
-        if (group_value(v) && v != OPEN && v != FAR &&
-            first + i + (v & ~GROUP_BIT) >= low)
-            far_ends_[first + i] = first + i + (v & ~GROUP_BIT);
+        if (group_value(v) && v != OPEN && v != FAR) {
+            Word end = first + i + (v & ~GROUP_BIT);
+            if (end < low) {
+                i += (v & ~GROUP_BIT) + 1;
+                continue;
+            }
+            far_ends_[first + i] = end;
+        }
+        i++;
     }
 }
 
