@@ -171,7 +171,8 @@ void process_font_table(Conversion &c, Word w)
         if (fonts.table.size() < FontState::max_fonts) {
             c.alloc.add(d.name.size() + 1);
             fonts.index.emplace(d.number, static_cast<int>(fonts.table.size()));
-            std::string shown = c.p.fonttable_begin ? std::to_string(d.number) : std::move(translated);
+            std::string shown =
+                c.p.fonttable_begin ? std::to_string(d.number) : std::move(translated);
             // The test is on the attribute's text: with a personality that
             // names fonts by number, a symbol font gets its font attribute
             // like any other.

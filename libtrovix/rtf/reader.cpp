@@ -818,11 +818,21 @@ bool Reader::close_group()
     return open_groups_.empty() && outer_is_rtf_;
 }
 
+// The first character of a token: line ends before it are passed over.
+inline int Reader::first_char()
+{
+    int c = next_char();
+    while (c == '\n')
+        c = next_char();
+    return c;
+}
+
 // Reads one token.  Returns whether it appended a node to the tree (a
 // skipped \bin's data or a left-out repeat appends none).
 __attribute__((always_inline)) inline bool Reader::read_token()
 {
     new_word();
+    int c;
     if (ungot_[0] < 0 && read_buf_end_ - read_buf_index_ >= 2) {
         // One byte of text or one space before a control word (mostly the
         // fallback of a \u character, or the space between two words): its
@@ -831,67 +841,49 @@ __attribute__((always_inline)) inline bool Reader::read_token()
         if ((run_classes.c[b] == RUN_PLAIN && b != ';') || b == ' ') {
             if (read_buf_[read_buf_index_ + 1] == '\\') {
                 last_returned_ch_ = b;
-                return finish_word_at(reinterpret_cast<const char *>(read_buf_ + read_buf_index_++), 1);
+                const char *at = reinterpret_cast<const char *>(read_buf_ + read_buf_index_++);
+                return finish_word_at(at, 1);
             }
         }
+        // Any other byte but a line end or a tab: as next_char() gives it.
+        if (run_classes.c[b] != RUN_LINE && b != '\t') {
+            read_buf_index_++;
+            backslash_starts_word_ = false;
+            last_returned_ch_ = b;
+            c = b;
+        } else {
+            c = first_char();
+        }
+    } else {
+        c = first_char();
     }
-    int c = next_char();
-    while (c == '\n')
-        c = next_char();
-    if (c == -1) {
+    switch (c) {
+    case -1:
         end_document();
         return true;
-    }
-    if (c == ' ' && !keep_words_) {
-        read_run(c);
-        return finish_run();
-    }
-    if (c == ' ') {
+    case ' ':
+        if (!keep_words_) {
+            read_run(c);
+            return finish_run();
+        }
         skip_spaces();
         store(' ');
         return finish_word();
-    }
-    if (c == ';') {
+    case ';':
         store(';');
         return finish_word();
-    }
-    if (c == '{') {
+    case '{':
         note_content();
         open_group();
         return true;
-    }
-    if (c == '}') {
+    case '}':
         if (close_group())
             end_document();
         return true;
-    }
-    if (c == '\\') {
-        int fast = read_control_word_fast();
-        if (fast >= 0)
-            return fast != 0;
-        backslash_starts_word_ = true;
-        store('\\');
-        c = next_char();
-        if (c == '\\' || c == '{' || c == '}' || c == '_' || c == '~' || c == '-') {
-            store(c);
-        } else if (c == '\'') {
-            store(c);
-            for (int i = 0; i < 2; i++) {
-                int h = next_char();
-                if (h == -1)
-                    break;
-                store(h);
-            }
-        } else {
-            read_control_word(c);
-            if (input_len_ == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level_ == no_pict)
-                pict_level_ = open_groups_.size();
-            if (read_binary(pict_level_ != no_pict))
-                return true;
-            if (!keep_words_ && input_len_ > 1)
-                keep_words_ = keeps_words();
-        }
-        return finish_word();
+    case '\\':
+        return read_after_backslash();
+    default:
+        break;
     }
     if (keep_words_ || c == 0) {
         read_text_run(c);
@@ -899,6 +891,37 @@ __attribute__((always_inline)) inline bool Reader::read_token()
     }
     read_run(c);
     return finish_run();
+}
+
+// A backslash read: a control word or symbol, or an escaped byte.
+__attribute__((always_inline)) inline bool Reader::read_after_backslash()
+{
+    int fast = read_control_word_fast();
+    if (fast >= 0)
+        return fast != 0;
+    backslash_starts_word_ = true;
+    store('\\');
+    int c = next_char();
+    if (c == '\\' || c == '{' || c == '}' || c == '_' || c == '~' || c == '-') {
+        store(c);
+    } else if (c == '\'') {
+        store(c);
+        for (int i = 0; i < 2; i++) {
+            int h = next_char();
+            if (h == -1)
+                break;
+            store(h);
+        }
+    } else {
+        read_control_word(c);
+        if (input_len_ == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level_ == no_pict)
+            pict_level_ = open_groups_.size();
+        if (read_binary(pict_level_ != no_pict))
+            return true;
+        if (!keep_words_ && input_len_ > 1)
+            keep_words_ = keeps_words();
+    }
+    return finish_word();
 }
 
 // What the chain a node goes into learns from it: for the first node of a

@@ -77,6 +77,7 @@ public:
 private:
     bool refill();
     int next_char();
+    int first_char();
     int deliver(int c)
     {
         last_returned_ch_ = c;
@@ -91,6 +92,7 @@ private:
     bool finish_word_at(const char *s, size_t len);
     void add_word(const char *s, size_t len);
     bool read_token();
+    bool read_after_backslash();
     void end_document();
     void open_group();
     bool close_group();
