@@ -251,9 +251,13 @@ void Walker::escape_run(Word w, const char *s, size_t len)
         if (!begun) {
             escaped_byte(h2toi(s + i + 2));
             begun = true;
-        } else {
-            accumulate_iconv_input(c_, h2toi(s + i + 2));
+            continue;
         }
+        // Handing bytes on changes none of what was looked at above: the
+        // rest of the run goes the same way.
+        for (; i + 4 <= len; i += 4)
+            accumulate_iconv_input(c_, h2toi(s + i + 2));
+        return;
     }
 }
 
