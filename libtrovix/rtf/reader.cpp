@@ -123,38 +123,31 @@ inline void Reader::store_run(const unsigned char *p, size_t n)
     input_len_ += n;
 }
 
-void Reader::expand_word_buffer()
+// The allocation figure counts a 10-byte buffer per word, doubled while
+// the word's `n` bytes and a NUL do not fit.
+inline void Reader::count_word(size_t n)
 {
-    size_t doubled = current_max_length_ * 2;
-    alloc_.add(doubled);
-    if (doubled > input_str_capacity_)
-        grow_word_storage(doubled);
-    current_max_length_ = doubled;
+    alloc_.add(10);
+    while (n + 1 >= current_max_length_) {
+        current_max_length_ *= 2;
+        alloc_.add(current_max_length_);
+    }
 }
 
 __attribute__((always_inline)) inline bool Reader::finish_word()
 {
-    alloc_.add(10);
-    while (input_len_ + 1 >= current_max_length_)
-        expand_word_buffer();
-    input_str_[input_len_] = 0;
     // A NUL byte in the input ends the word's text, as for any C string.
     size_t len = input_has_nul_ ? strnlen(input_str_, input_len_) : input_len_;
-    if (simplify && font_word(input_str_, len) && repeats(input_str_, len))
-        return false;
-    add_word(input_str_, len);
-    return true;
+    return finish_word_at(input_str_, len, input_len_);
 }
 
-// finish_word() for a word whose `len` bytes are at `s` (in the read
-// buffer), not stored: the same figure, the same check for a repeat.
-__attribute__((always_inline)) inline bool Reader::finish_word_at(const char *s, size_t len)
+// The word whose `len` bytes are at `s` (the word's storage or the read
+// buffer), `stored` bytes read for it: counted, and added unless it only
+// repeats.
+__attribute__((always_inline)) inline bool Reader::finish_word_at(const char *s, size_t len,
+                                                              size_t stored)
 {
-    alloc_.add(10);
-    while (len + 1 >= current_max_length_) {
-        current_max_length_ *= 2;
-        alloc_.add(current_max_length_);
-    }
+    count_word(stored);
     if (simplify && font_word(s, len) && repeats(s, len))
         return false;
     add_word(s, len);
@@ -235,9 +228,7 @@ bool Reader::read_binary(bool keep)
         return false;
     keep = keep && n > 0;
     if (keep) {
-        alloc_.add(10);
-        while (input_len_ + 1 >= current_max_length_)
-            expand_word_buffer();
+        count_word(input_len_);
         store(0);
     }
     // The data begins right after the count: a byte that ended the control
@@ -571,7 +562,7 @@ __attribute__((always_inline)) inline bool Reader::finish_run()
         const char *s = reinterpret_cast<const char *>(pending_);
         size_t n = static_cast<size_t>(pending_end_ - pending_);
         pending_ = pending_end_ = nullptr;
-        return finish_word_at(s, n);
+        return finish_word_at(s, n, n);
     }
     settle_pending();
     return finish_word();
@@ -661,7 +652,7 @@ int Reader::read_control_word_fast()
         pict_level_ = open_groups_.size();
     if (!keep_words_)
         keep_words_ = keeps_words(word, len + 1);
-    return finish_word_at(word, len + 1) ? 1 : 0;
+    return finish_word_at(word, len + 1, len + 1) ? 1 : 0;
 }
 
 // \'hh after a backslash just read, with both digits in the buffer and
@@ -842,7 +833,7 @@ __attribute__((always_inline)) inline bool Reader::read_token()
             if (read_buf_[read_buf_index_ + 1] == '\\') {
                 last_returned_ch_ = b;
                 const char *at = reinterpret_cast<const char *>(read_buf_ + read_buf_index_++);
-                return finish_word_at(at, 1);
+                return finish_word_at(at, 1, 1);
             }
         }
         // Any other byte but a line end or a tab: as next_char() gives it.

@@ -87,9 +87,9 @@ private:
     void grow_word_storage(size_t needed);
     void store(int c);
     void store_run(const unsigned char *p, size_t n);
-    void expand_word_buffer();
+    void count_word(size_t n);
     bool finish_word();
-    bool finish_word_at(const char *s, size_t len);
+    bool finish_word_at(const char *s, size_t len, size_t stored);
     void add_word(const char *s, size_t len);
     bool read_token();
     bool read_after_backslash();
