@@ -23,24 +23,29 @@ AttrStack *current(Conversion &c)
 // grows: what lies past the last entry's end is left over, never read.
 void push_entry(AttrStack &s, int kind, const char *param, size_t n)
 {
-    AttrEntry e{kind, param != nullptr};
-    e.at = s.entries.empty() ? 0 : s.entries.back().end;
-    e.end = e.at;
+    size_t at = s.entries.empty() ? 0 : s.entries.back().end;
+    size_t end = at;
     if (param) {
-        e.end = e.at + n + 1;  // with its NUL
-        if (e.end > s.text.size()) {
+        end = at + n + 1;  // with its NUL
+        if (end > s.text.size()) {
             std::string kept(param, n + 1);  // param may lie in the text itself
-            s.text.resize(2 * e.end);
-            memcpy(s.text.data() + e.at, kept.data(), n + 1);
+            s.text.resize(2 * end);
+            memcpy(s.text.data() + at, kept.data(), n + 1);
         } else {
-            memmove(s.text.data() + e.at, param, n + 1);
+            memmove(s.text.data() + at, param, n + 1);
         }
     }
+    // Filled in place: an entry put together on the stack and copied in
+    // whole is read back before its fields' stores have landed.
+    AttrEntry &e = s.entries.emplace_back();
+    e.kind = kind;
+    e.has_param = param != nullptr;
+    e.at = at;
+    e.end = end;
     if (indexed(kind)) {
         e.below = s.top_of_kind[kind];
-        s.top_of_kind[kind] = static_cast<int>(s.entries.size());
+        s.top_of_kind[kind] = static_cast<int>(s.entries.size() - 1);
     }
-    s.entries.push_back(e);
 }
 
 AttrEntry pop_entry(AttrStack &s)
