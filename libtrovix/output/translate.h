@@ -41,22 +41,58 @@ struct CharTable {
 };
 
 #if defined(__SSE2__)
+// Under AddressSanitizer the scan reads only the text's own bytes.
+#if defined(__SANITIZE_ADDRESS__)
+#define TROVIX_PLAIN_ALIGNED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TROVIX_PLAIN_ALIGNED 0
+#endif
+#endif
+#ifndef TROVIX_PLAIN_ALIGNED
+#define TROVIX_PLAIN_ALIGNED 1
+#endif
+
 namespace detail {
 
-// The first byte of the 16-byte blocks from p (while 16 are left) that is
-// below 0x20, from 0x80, or one of the table's first special bytes (as
-// many as I counts); else where the blocks end.
+// The bytes of a block that stop a plain run: below 0x20, from 0x80 (both
+// negative as signed bytes, or below 0x20), or one of the table's first
+// special bytes (as many as I counts).
+template <size_t... I>
+inline unsigned stop_bits(__m128i x, const __m128i (&s)[sizeof...(I)], std::index_sequence<I...>)
+{
+    __m128i stop = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
+    ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(x, s[I]))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+
+// The first byte from p that stops a plain run.  Blocks are read at 16-byte
+// aligned addresses, from the one holding p to the one where the scan stops
+// (at the text's NUL at the latest): an aligned load never reaches into
+// another page, so the bytes around the text it also reads are safe to
+// read, and their bits are dropped.  A short text is one load, no byte loop.
+template <size_t... I>
+inline const char *plain_aligned_end(const CharTable &t, const char *p, std::index_sequence<I...> is)
+{
+    const __m128i s[] = {_mm_load_si128(reinterpret_cast<const __m128i *>(t.special16[I]))...};
+    const unsigned off = static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
+    const char *b = p - off;
+    unsigned bits = stop_bits(_mm_load_si128(reinterpret_cast<const __m128i *>(b)), s, is) >> off << off;
+    while (bits == 0) {
+        b += 16;
+        bits = stop_bits(_mm_load_si128(reinterpret_cast<const __m128i *>(b)), s, is);
+    }
+    return b + __builtin_ctz(bits);
+}
+
+// The same within [p, end), while 16 bytes are left; else where the blocks end.
 template <size_t... I>
 inline const char *plain_blocks_end(const CharTable &t, const char *p, const char *end,
-                                    std::index_sequence<I...>)
+                                    std::index_sequence<I...> is)
 {
     const __m128i s[] = {_mm_load_si128(reinterpret_cast<const __m128i *>(t.special16[I]))...};
     while (end - p >= 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Signed: bytes from 0x80 are negative, below 0x20 as well.
-        __m128i stop = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
-        ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(x, s[I]))), ...);
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        unsigned bits = stop_bits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), s, is);
         if (bits != 0)
             return p + __builtin_ctz(bits);
         p += 16;
@@ -70,17 +106,24 @@ inline const char *plain_blocks_end(const CharTable &t, const char *p, const cha
 // Where the run of plain characters that starts at p ends: at the first
 // byte that is not plain.  [p, end) must be readable and end where the
 // text's NUL is at the latest; with SSE2 and few special bytes, 16 bytes
-// are looked at once (where they stop, the byte loop ends at once or
-// takes the rest).
+// are looked at once.
 inline const char *plain_end(const CharTable &t, const char *p, const char *end)
 {
 #if defined(__SSE2__)
+#if TROVIX_PLAIN_ALIGNED
+    (void)end;
+    if (t.nspecial <= 4)
+        return detail::plain_aligned_end(t, p, std::make_index_sequence<4>());
+    if (t.nspecial <= 8)
+        return detail::plain_aligned_end(t, p, std::make_index_sequence<8>());
+#else
     if (end - p >= 16) {
         if (t.nspecial <= 4)
             p = detail::plain_blocks_end(t, p, end, std::make_index_sequence<4>());
         else if (t.nspecial <= 8)
             p = detail::plain_blocks_end(t, p, end, std::make_index_sequence<8>());
     }
+#endif
 #else
     (void)end;
 #endif
