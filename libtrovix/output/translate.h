@@ -112,6 +112,12 @@ inline const char *plain_end(const CharTable &t, const char *p, const char *end)
 #if defined(__SSE2__)
 #if TROVIX_PLAIN_ALIGNED
     (void)end;
+    // Runs of one byte or none (between escapes, around markup) end before a
+    // load would pay.
+    if (!t.plain[static_cast<unsigned char>(*p)])
+        return p;
+    if (!t.plain[static_cast<unsigned char>(*++p)])
+        return p;
     if (t.nspecial <= 4)
         return detail::plain_aligned_end(t, p, std::make_index_sequence<4>());
     if (t.nspecial <= 8)
