@@ -135,6 +135,9 @@ if ((${#missing[@]})); then
     python3 "$GEN" -q -o "$data" "${gen_args[@]}" || die "input generation failed"
 fi
 
+# the smallest of the arguments
+least() { printf '%s\n' "$@" | sort -g | head -n 1; }
+
 # median of the arguments
 median() {
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
@@ -168,13 +171,13 @@ declare -A med_t med_w med_kb size_of
 
 # input_table PERSONALITY: one row per input; PERSONALITY may be empty
 input_table() {
-    local p=$1 i r name file bytes mb ts kbs ws fbs status t w kb fb
+    local p=$1 i r name file bytes mb ts kbs ws fbs status t w kb fb bt bw
     local args=("${search[@]}" ${p:+"--$p"} "${extra[@]}")
     echo
     echo "personality: ${p:-none given}, \`$(basename -- "$bin")${args[*]:+ ${args[*]}} FILE\`"
     echo
-    echo "| input | MB | trovix (s) | wc -w (s) | trovix/wc | peak (MB) | peak/input | first byte (ms) |"
-    echo "|---|--:|--:|--:|--:|--:|--:|--:|"
+    echo "| input | MB | trovix (s) | wc -w (s) | trovix/wc | peak (MB) | peak/input | first byte (ms) | best trovix/wc |"
+    echo "|---|--:|--:|--:|--:|--:|--:|--:|--:|"
     for i in "${!names[@]}"; do
         name=${names[i]} file=${files[i]}
         bytes=$(stat -L -c %s -- "$file")
@@ -192,16 +195,19 @@ input_table() {
         done
         if [[ -n $status ]]; then
             fail "$name" "$r" "$status"
-            echo "| $name | $mb | FAILED: $status | | | | | |"
+            echo "| $name | $mb | FAILED: $status | | | | | | |"
             continue
         fi
         t=$(median "${ts[@]}") kb=$(median "${kbs[@]}") w=$(median "${ws[@]}") fb=$(median "${fbs[@]}")
+        bt=$(least "${ts[@]}") bw=$(least "${ws[@]}")
         med_t[$p/$name]=$t med_w[$p/$name]=$w med_kb[$p/$name]=$kb size_of[$name]=$bytes
-        awk -v n="$name" -v mb="$mb" -v b="$bytes" -v t="$t" -v kb="$kb" -v w="$w" -v fb="$fb" 'BEGIN {
+        awk -v n="$name" -v mb="$mb" -v b="$bytes" -v t="$t" -v kb="$kb" -v w="$w" -v fb="$fb" \
+            -v bt="$bt" -v bw="$bw" 'BEGIN {
             peak = kb / 1024
-            printf "| %s | %s | %.3f | %.3f | %s | %.1f | %.2f | %s |\n", n, mb, t, w,
+            printf "| %s | %s | %.3f | %.3f | %s | %.1f | %.2f | %s | %s |\n", n, mb, t, w,
                 (w > 0 ? sprintf("%.2f", t / w) : "-"), peak, peak / (b / 1048576),
-                (fb < 0 ? "no output" : sprintf("%.1f", fb * 1000)) }'
+                (fb < 0 ? "no output" : sprintf("%.1f", fb * 1000)),
+                (bw > 0 ? sprintf("%.2f", bt / bw) : "-") }'
     done
     growth "$p"
 }
