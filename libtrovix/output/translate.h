@@ -41,11 +41,12 @@ struct CharTable {
 };
 
 #if defined(__SSE2__)
-// Under AddressSanitizer the scan reads only the text's own bytes.
+// Under AddressSanitizer (and MemorySanitizer, which would see the bytes
+// around the text as unset) the scan reads only the text's own bytes.
 #if defined(__SANITIZE_ADDRESS__)
 #define TROVIX_PLAIN_ALIGNED 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
 #define TROVIX_PLAIN_ALIGNED 0
 #endif
 #endif
