@@ -105,9 +105,9 @@ inline const char *plain_blocks_end(const CharTable &t, const char *p, const cha
 #endif
 
 // Where the run of plain characters that starts at p ends: at the first
-// byte that is not plain.  [p, end) must be readable and end where the
-// text's NUL is at the latest; with SSE2 and few special bytes, 16 bytes
-// are looked at once.
+// byte that is not plain.  The text ends with a NUL, at `end` at the
+// latest; with SSE2 and few special bytes, 16 bytes are looked at once (in
+// aligned blocks up to the NUL, or, under the sanitizers, within [p, end)).
 inline const char *plain_end(const CharTable &t, const char *p, const char *end)
 {
 #if defined(__SSE2__)
