@@ -328,6 +328,8 @@ const SelfTest self_tests[] = {
     {HTML, true, false, "<a class=\"link\" href=\" java\tscript:alert(1)\"></a>", "html-script-url"},
     {HTML, true, false, "<a class=\"link\" href=\"&#106;avascript:alert(1)\"></a>", "html-script-url"},
     {HTML, true, false, "<a class=\"link\" href=\"data:text/html,x\"></a>", "html-script-url"},
+    {HTML, true, false, "<a class=\"link\" href=\"data:image/pNg,x\"></a>", ""},
+    {HTML, true, false, "<a class=\"link\" href=\"data:Text/HTML,x\"></a>", "html-script-url"},
     {HTML, true, false, "<span style=\"font-family:a;background:url(x)\">x</span>", "html-css"},
     {HTML, true, false, "<span style=\"font-family:Arial (Arabic)\">x</span>", ""},
     {HTML, true, false, "<span style=\"background:red\">x</span>", "html-css"},

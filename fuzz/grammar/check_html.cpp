@@ -91,6 +91,8 @@ bool is_url_attribute(const std::string &name)
 
 // The scheme of a URL as a browser finds it: leading and trailing spaces
 // and C0 controls are stripped, tabs and newlines anywhere are removed.
+// The 16 bytes after it come lowercased too: a data URL's media type is
+// matched without regard to case ("data:image/PNG" shows a PNG).
 std::string url_scheme(const std::string &url)
 {
     std::string s;
@@ -103,8 +105,12 @@ std::string url_scheme(const std::string &url)
     std::string scheme;
     for (size_t i = b; i < s.size(); i++) {
         char c = s[i];
-        if (c == ':')
-            return scheme + ':' + s.substr(i + 1, 16);
+        if (c == ':') {
+            std::string after = s.substr(i + 1, 16);
+            for (char &a : after)
+                a = static_cast<char>(tolower(static_cast<unsigned char>(a)));
+            return scheme + ':' + after;
+        }
         if (!isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
             return "";
         scheme += static_cast<char>(tolower(static_cast<unsigned char>(c)));
