@@ -3,7 +3,6 @@
 // PREFIXpictNNN.ext in the picture directory or through the caller's
 // callback, and linked from the output.
 #include <cerrno>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,10 +35,25 @@ const char *extension(PictureType t)
     }
 }
 
+// The value of a hex digit of the picture's data, for every byte: letters
+// of either case count from 'a' (ASCII only: a host program's locale never
+// changes a picture).  A table, since random digits and letters defeat a
+// branch, and tolower() was a call per digit.
+struct NibbleTable {
+    short v[256];
+    constexpr NibbleTable() : v()
+    {
+        for (int ch = 0; ch < 256; ch++) {
+            int lower = ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch;
+            v[ch] = static_cast<short>(lower < ':' ? lower - '0' : lower - 'a' + 10);
+        }
+    }
+};
+constexpr NibbleTable nibbles;
+
 int nibble(char ch)
 {
-    int v = tolower(static_cast<unsigned char>(ch));
-    return v < ':' ? v - '0' : v - 'a' + 10;
+    return nibbles.v[static_cast<unsigned char>(ch)];
 }
 
 void report(Conversion &c, const std::string &name, const char *reason)
