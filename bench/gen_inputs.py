@@ -740,8 +740,10 @@ def gen_word(path, size, seed):
 
 # ---------------------------------------------------------------- main
 
-# Kinds that come in any size: KIND-NMB is accepted by --only for every N.
-SERIES = {"text": gen_text, "lo": gen_lo, "word": gen_word}
+# Every kind comes in any size: KIND-NMB is accepted by --only for every N
+# (the benchmark's own sizes are the ones documents() lists).
+SERIES = {"text": gen_text, "format": gen_format, "pict": gen_pict, "cp932": gen_cp932,
+          "unicode": gen_unicode, "lo": gen_lo, "word": gen_word}
 
 
 def documents(text_sizes):

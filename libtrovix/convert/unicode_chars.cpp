@@ -46,6 +46,8 @@ bool write_code_point(Conversion &c, int32_t key, int32_t cp)
     }
     char utf8[4];
     if (size_t n = c.tr.unaliased_utf8(cp, utf8)) {
+        if (n > sizeof utf8)
+            __builtin_unreachable();  // what the compiler cannot see: no copy of 16 bytes
         write_atom(c, utf8, n);
         return true;
     }
