@@ -1,7 +1,7 @@
 # Profile-guided optimisation (TROVIX_PGO, GCC).  The reader's and the
 # walker's loops branch on the kind of every token; which way is usual is
 # something the compiler cannot see in the code, and a profile of real runs
-# shows it: on the benchmark's documents the optimised program is 5 to 25 %
+# shows it: on the benchmark's documents the optimised program is 2 to 25 %
 # faster, with the same output.
 #
 # A TROVIX_PGO build configures this source tree a second time, under
@@ -30,6 +30,9 @@ endif()
 if(TROVIX_SANITIZE OR TROVIX_TSAN OR TROVIX_FUZZ OR NOT CMAKE_BUILD_TYPE MATCHES "Rel")
   message(FATAL_ERROR "TROVIX_PGO is for an optimised build (CMAKE_BUILD_TYPE Release or "
                       "RelWithDebInfo), without the sanitizers or fuzzing")
+endif()
+if(CMAKE_CROSSCOMPILING)
+  message(FATAL_ERROR "TROVIX_PGO runs the program it builds, which a cross build cannot")
 endif()
 if(NOT Python3_Interpreter_FOUND)
   message(FATAL_ERROR "TROVIX_PGO needs Python 3 to write the documents the profile is made of")
