@@ -27,6 +27,8 @@ public:
     }
     // Reading never allocates: an empty table reads as zero.
     T get(size_t i) const { return data_ ? data_[i] : T(); }
+    // The entry in place, or nullptr while the table is empty.
+    const T *find(size_t i) const { return data_ ? data_ + i : nullptr; }
     void clear()
     {
         free(data_);

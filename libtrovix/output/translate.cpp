@@ -87,9 +87,6 @@ Translation::~Translation()
 {
     for (Slot &s : slots_)
         charmaps_.release(s.desc);
-    if (!unisymbols_.empty())
-        for (size_t i = 0; i < 65536; i++)
-            free(unisymbols_[i]);
 }
 
 CharTable *Translation::table(const char *encoding)
@@ -204,25 +201,15 @@ const char *Translation::make_unisymbol_text(int32_t cp, size_t *len)
         *len = assemble_into(p_.unisymbol_pair_print, units, 2, scratch_.data());
         return scratch_.data();
     }
-    size_t room = unisymbol_room_;
-    if (cp < 0 || cp >= 65536 || room > 0xffff) {
-        scratch_.resize(room);
-        *len = assemble_into(p_.unisymbol_print, cp, scratch_.data());
+    scratch_.resize(unisymbol_room_);
+    size_t n = assemble_into(p_.unisymbol_print, cp, scratch_.data());
+    *len = n;
+    if (cp < 0 || cp >= 65536 || n > sizeof(UnisymbolSlot::text))
         return scratch_.data();
-    }
-    size_t i = static_cast<size_t>(cp);
-    if (unisymbols_[i] == nullptr) {
-        scratch_.resize(room);
-        size_t n = assemble_into(p_.unisymbol_print, cp, scratch_.data());
-        char *text = static_cast<char *>(malloc(n + 1));
-        if (text == nullptr)
-            fatal("Out of memory");
-        memcpy(text, scratch_.data(), n + 1);
-        unisymbols_[i] = text;
-        unisymbol_lengths_[i] = static_cast<uint16_t>(n);
-    }
-    *len = unisymbol_lengths_[i];
-    return unisymbols_[i];
+    UnisymbolSlot &slot = unisymbols_[static_cast<size_t>(cp)];
+    memcpy(slot.text, scratch_.data(), n);
+    slot.len = static_cast<uint8_t>(n + 1);
+    return slot.text;
 }
 
 void Translation::translate_units(const char *units, size_t bytes, std::string &out)

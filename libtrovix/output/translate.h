@@ -185,10 +185,11 @@ public:
     const char *unisymbol_text(int32_t cp, size_t *len)
     {
         if (static_cast<uint32_t>(cp) < 65536)
-            if (const char *made = unisymbols_.get(static_cast<size_t>(cp))) {
-                *len = unisymbol_lengths_.get(static_cast<size_t>(cp));
-                return made;
-            }
+            if (const UnisymbolSlot *made = unisymbols_.find(static_cast<size_t>(cp)))
+                if (made->len > 0) {
+                    *len = made->len - 1u;
+                    return made->text;
+                }
         return make_unisymbol_text(cp, len);
     }
 
@@ -216,9 +217,17 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<std::string>> owned_;  // texts made for a byte of a table
     // The unisymbol_print text of each code point of the Basic Multilingual
-    // Plane, made once.
-    Table64K<char *> unisymbols_;
-    Table64K<uint16_t> unisymbol_lengths_;
+    // Plane, made once, in a slot of its own: a document of thousands of
+    // distinct characters (Chinese, Japanese, Korean) reads one 16-byte slot
+    // a character, where a table of pointers, one of lengths and the texts
+    // apart missed the cache three times.  `len` is the text's length plus
+    // one, 0 while it is not made; a text longer than the slot is made
+    // every time.
+    struct UnisymbolSlot {
+        uint8_t len;
+        char text[15];
+    };
+    Table64K<UnisymbolSlot> unisymbols_;
     std::vector<char> scratch_;
 };
 

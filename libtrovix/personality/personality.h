@@ -255,8 +255,13 @@ struct Personality {
     const char *alias(int32_t code_point) const
     {
         uint32_t i = static_cast<uint32_t>(code_point) + near_first;
-        if (i < near_count)
-            return near_ ? near_->text[i] : nullptr;
+        if (i < near_count) {
+            // The set bits first: a document of many distinct characters
+            // without aliases reads them (12 KB) and not the texts' 768 KB.
+            if (!near_ || !(near_->set[i / 64] >> (i % 64) & 1))
+                return nullptr;
+            return near_->text[i];
+        }
         if (far_aliases_.empty())
             return nullptr;
         auto it = far_aliases_.find(code_point);
