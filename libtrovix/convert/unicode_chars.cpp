@@ -46,8 +46,11 @@ bool write_code_point(Conversion &c, int32_t key, int32_t cp)
     }
     char utf8[4];
     if (size_t n = c.tr.unaliased_utf8(cp, utf8)) {
+        // At most four bytes: said here, where inlining no longer shows it,
+        // so that the compiler drops (and stops warning about) the output
+        // buffer's copy of 16 bytes or more.
         if (n > sizeof utf8)
-            __builtin_unreachable();  // what the compiler cannot see: no copy of 16 bytes
+            __builtin_unreachable();
         write_atom(c, utf8, n);
         return true;
     }
