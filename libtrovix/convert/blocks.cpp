@@ -547,7 +547,10 @@ std::vector<std::vector<Out>> layout(const OpenTable &t, const std::vector<int> 
             if (d && !g.empty()) {
                 auto lo = std::upper_bound(g.begin(), g.end(), left);
                 auto hi = std::upper_bound(g.begin(), g.end(), d->right);
-                o.first = static_cast<size_t>(lo - g.begin());
+                // A boundary that goes back (left of the one before) gives
+                // no column of its own: the cell takes the next free one, so
+                // that no two cells of a row share a column.
+                o.first = std::max(static_cast<size_t>(lo - g.begin()), column);
                 o.colspan = std::max(1, static_cast<int>(hi - lo));
                 left = std::max(left, d->right);
             }
@@ -558,8 +561,11 @@ std::vector<std::vector<Out>> layout(const OpenTable &t, const std::vector<int> 
             }
             column = o.first + static_cast<size_t>(o.colspan);
             if (d && o.first < owner.size()) {
-                if (d->vmerge && owner[o.first].first >= 0) {
-                    auto [row, cell] = owner[o.first];
+                // A merge continues a cell of an earlier row (within a row
+                // the columns only grow, so an owner is never of this row;
+                // the bound keeps the write inside the rows either way).
+                const auto [row, cell] = owner[o.first];
+                if (d->vmerge && row >= 0 && static_cast<size_t>(row) < rows.size()) {
                     rows[static_cast<size_t>(row)][static_cast<size_t>(cell)].rowspan++;
                     o.covered = true;
                 } else {

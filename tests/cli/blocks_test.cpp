@@ -164,6 +164,14 @@ const Case table_cases[] = {
           "[table 1000 1000 1000][tr][th cols=2][p](H)[/p][/th][th][p](C)[/p][/th][/tr]"
           "[tr][td rows=2][p](Tall)[/p][/td][td][p](x)[/p][/td][td][p](y)[/p][/td][/tr]"
           "[tr][td][p](z)[/p][/td][td][p](w)[/p][/td][/tr][/table]"),
+    // Boundaries that go back: each cell takes the next free column (five
+    // columns here, none shared), and a vertical merge begun in a row is
+    // not continued in the same row.
+    block("MergeBegunInTheSameRow",
+          "{\\rtf1\\trowd\\cellx2000\\clvmgf\\cellx1000\\clvmrg\\cellx500\\pard\\intbl a\\cell b\\cell "
+          "c\\cell\\row\\pard x\\par}",
+          "[table 500 500 1000 1872 1872][tr][td cols=3][p](a)[/p][/td][td][p](b)[/p][/td][td][p](c)[/p][/td]"
+          "[/tr][/table][p](x)[/p]"),
     // Word's nested table: the inner row's properties after its cells, and
     // the fallback text for readers without nesting, which is left out.
     block("NestedTable",
