@@ -2,9 +2,10 @@
 # TROVIX_PGO build (cmake/pgo.cmake).  Called as
 #   cmake -DTROVIX=program -DPROFILE=dir -DSOURCE=tree -DPYTHON=python3 -DWORK=dir -P pgo-train.cmake
 # The documents are the benchmark's kinds at 1 MiB (bench/gen_inputs.py;
-# other seeds than the benchmark's own 10 and 100 MiB documents) and the
-# samples, each converted under every shipped personality.  Pictures and
-# output stay in WORK.
+# other seeds than the benchmark's own 10 and 100 MiB documents), the
+# samples and the tests' documents in the forms real writers give tables,
+# lists, notes, links and fields (tests/data/structure), each converted
+# under every shipped personality.  Pictures and output stay in WORK.
 
 foreach(var TROVIX PROFILE SOURCE PYTHON WORK)
   if(NOT DEFINED ${var})
@@ -27,7 +28,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "pgo-train.cmake: bench/gen_inputs.py failed (${status})")
 endif()
 
-file(GLOB documents ${WORK}/documents/*.rtf ${SOURCE}/samples/*.rtf)
+file(GLOB documents ${WORK}/documents/*.rtf ${SOURCE}/samples/*.rtf
+     ${SOURCE}/tests/data/structure/*.rtf)
 file(GLOB personalities ${SOURCE}/share/*.conf)
 foreach(conf ${personalities})
   get_filename_component(name ${conf} NAME_WE)

@@ -6,8 +6,9 @@
 #
 # A TROVIX_PGO build configures this source tree a second time, under
 # pgo/build, as an instrumented program (TROVIX_PGO_GENERATE), runs it over
-# generated documents of every kind the benchmark knows under every shipped
-# personality (cmake/pgo-train.cmake), and compiles its own targets with
+# generated documents of every kind the benchmark knows and the tests'
+# real-writer documents under every shipped personality
+# (cmake/pgo-train.cmake), and compiles its own targets with
 # the profile.  A change of the sources rebuilds the instrumented program,
 # and a new program is run again before anything uses the profile.  The
 # profile's files are named by the objects' paths below each build tree
