@@ -2,7 +2,7 @@
 # Time trovix on the benchmark inputs and print markdown tables.
 #
 #   bench/run.sh [-n RUNS] [-r RUNS] [-b BINARY] [-P SEARCHPATH] [-d DATADIR]
-#                [-p PERSONALITIES] [-a 'ARGS'] [-S | -s | -L KIND] [INPUT...]
+#                [-p PERSONALITIES] [-a 'ARGS'] [-l LOCALE] [-S | -s | -L KIND] [INPUT...]
 #
 # INPUT is a document name from bench/gen_inputs.py (text-10MB, with or
 # without .rtf) or the path of any RTF file.  Without INPUTs all the standard
@@ -23,7 +23,7 @@ DEFAULT_INPUTS=(text-1MB text-10MB text-100MB format-10MB pict-10MB cp932-10MB u
 usage() {
     cat <<EOF
 usage: bench/run.sh [-n RUNS] [-r RUNS] [-b BINARY] [-P SEARCHPATH] [-d DATADIR]
-                    [-p PERSONALITIES] [-a 'ARGS'] [-S | -s | -L KIND] [INPUT...]
+                    [-p PERSONALITIES] [-a 'ARGS'] [-l LOCALE] [-S | -s | -L KIND] [INPUT...]
 
   -n RUNS     runs of the converter and of wc -w per input (default 5)
   -r RUNS     runs per personality in the start-up table (default 31)
@@ -36,6 +36,8 @@ usage: bench/run.sh [-n RUNS] [-r RUNS] [-b BINARY] [-P SEARCHPATH] [-d DATADIR]
   -p LIST     personalities of the input tables, one table each, separated
               by commas (default html,text), passed as --NAME; -p '' passes none
   -a 'ARGS'   extra converter arguments, split at spaces (e.g. -a --nopict)
+  -l LOCALE   the locale wc -w runs in (default C); GNU wc counts words of
+              a UTF-8 locale (C.UTF-8) faster than those of the C locale
   -S          leave out the start-up table
   -s          only the start-up table: {\rtf1 x} under every personality
               (every NAME.conf in the -P directories) next to wc -w
@@ -58,7 +60,8 @@ share="$REPO/share/"
 personalities=html,text
 extra=()
 mode=inputs startup=1 kind=""
-while getopts ":n:r:b:P:d:p:a:SsL:h" opt; do
+wc_locale=C
+while getopts ":n:r:b:P:d:p:a:l:SsL:h" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         r) startup_runs=$OPTARG ;;
@@ -67,6 +70,7 @@ while getopts ":n:r:b:P:d:p:a:SsL:h" opt; do
         d) data=$OPTARG ;;
         p) personalities=$OPTARG ;;
         a) read -r -a extra <<<"$OPTARG" ;;
+        l) wc_locale=$OPTARG ;;
         S) startup=0 ;;
         s) mode=startup ;;
         L) mode=linearity kind=$OPTARG ;;
@@ -95,6 +99,8 @@ else
     bin=$(realpath -- "$bin")
 fi
 [[ -x $bin ]] || die "converter $bin is not executable"
+[[ -z $(LC_ALL=$wc_locale locale 2>&1 >/dev/null) ]] ||
+    die "-l: this system has no locale '$wc_locale' (see locale -a)"
 search=()
 if [[ -n $share ]]; then
     search=(-P "$share")
@@ -190,7 +196,7 @@ input_table() {
             measure "$bin" "${args[@]}" "$file"
             ((m_rc == 0)) || { status=$(ended "$m_rc"); break; }
             ts+=("$m_sec") kbs+=("$m_kb") fbs+=("$m_first")
-            measure wc -w "$file"
+            LC_ALL=$wc_locale measure wc -w "$file"
             ws+=("$m_sec")
         done
         if [[ -n $status ]]; then
@@ -266,7 +272,7 @@ startup_table() {
             measure "$bin" "${search[@]}" "--$p" "$tiny"
             ((m_rc == 0)) || { status=$(ended "$m_rc"); break; }
             ts+=("$m_sec")
-            measure wc -w "$tiny"
+            LC_ALL=$wc_locale measure wc -w "$tiny"
             ws+=("$m_sec")
         done
         if [[ -n $status ]]; then
@@ -282,7 +288,8 @@ startup_table() {
 
 host=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null)
 echo "converter: \`$bin\`, runs per input: $runs, $(nproc) CPUs${host:+ ($host)}," \
-     "load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
+     "load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')," \
+     "wc -w in the $wc_locale locale"
 
 if [[ $mode != startup ]]; then
     for p in "${persona_list[@]}"; do
