@@ -245,15 +245,25 @@ bool decode_by_pairs(Conversion &c, PairTable &t)
         return false;
     auto *bytes = reinterpret_cast<const unsigned char *>(d.iconv_buffer);
     size_t n = static_cast<size_t>(d.iconv_cur);
+    // Decoded whole before anything is written, since a sequence the
+    // tables do not cover leaves the whole run to the converter.
+    uint32_t cps[DecodeState::buffer_size];
+    size_t m = 0;
+    bool lead_at_end = false;
     for (size_t i = 0; i < n;) {
         uint32_t &one = t.single[bytes[i]];
         if (one == PairTable::unknown)
             one = probe(desc, bytes + i, 1);
         if (one == PairTable::odd)
             return false;
-        if (one != PairTable::lead || i + 1 == n) {
+        if (one != PairTable::lead) {
+            cps[m++] = one;
             i++;
             continue;
+        }
+        if (i + 1 == n) {
+            lead_at_end = true;
+            break;
         }
         if (t.pair.empty())
             t.pair.assign(1 << 16, PairTable::unknown);
@@ -262,27 +272,19 @@ bool decode_by_pairs(Conversion &c, PairTable &t)
             two = probe(desc, bytes + i, 2);
         if (two == PairTable::odd || two == PairTable::lead)
             return false;
+        cps[m++] = two;
         i += two == PairTable::rejected ? 1 : 2;
     }
     Pieces out(c);
-    for (size_t i = 0; i < n;) {
-        uint32_t cp = t.single[bytes[i]];
-        size_t took = 1;
-        if (cp == PairTable::lead) {
-            if (i + 1 == n) {
-                out.flush();
-                d.iconv_buffer[0] = static_cast<char>(bytes[i]);
-                d.iconv_cur = 1;
-                return true;
-            }
-            cp = t.pair[bytes[i] << 8 | bytes[i + 1]];
-            took = cp == PairTable::rejected ? 1 : 2;
-        }
-        i += took;
-        out.take(cp);
-    }
+    for (size_t k = 0; k < m; k++)
+        out.take(cps[k]);
     out.flush();
-    d.iconv_cur = 0;
+    if (lead_at_end) {
+        d.iconv_buffer[0] = static_cast<char>(bytes[n - 1]);
+        d.iconv_cur = 1;
+    } else {
+        d.iconv_cur = 0;
+    }
     return true;
 }
 

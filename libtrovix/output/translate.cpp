@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/copy.h"
 #include "base/stop.h"
 #include "tags.h"
 
@@ -212,10 +213,48 @@ const char *Translation::make_unisymbol_text(int32_t cp, size_t *len)
     return slot.text;
 }
 
+namespace {
+
+// Pieces gathered on the stack and appended to the string in blocks: most
+// characters' pieces are a few bytes, whose appends one by one cost more
+// than the characters' lookups.
+class PieceBuffer {
+public:
+    explicit PieceBuffer(std::string &out) : out_(out) {}
+    ~PieceBuffer() { flush(); }
+    PieceBuffer(const PieceBuffer &) = delete;
+    PieceBuffer &operator=(const PieceBuffer &) = delete;
+    void put(const char *s, size_t n)
+    {
+        if (n >= 16 || k_ + 16 > sizeof buf_) {
+            flush();
+            if (n >= 16) {
+                out_.append(s, n);
+                return;
+            }
+        }
+        copy_small(buf_ + k_, s, n);
+        k_ += n;
+    }
+
+private:
+    void flush()
+    {
+        out_.append(buf_, k_);
+        k_ = 0;
+    }
+    std::string &out_;
+    char buf_[1024];
+    size_t k_ = 0;
+};
+
+}  // namespace
+
 void Translation::translate_units(const char *units, size_t bytes, std::string &out)
 {
     size_t n = bytes / 4;
     auto *u = reinterpret_cast<const unsigned char *>(units);
+    PieceBuffer pieces(out);
     for (size_t i = 0; i < n; i++, u += 4) {
         int32_t cp = static_cast<int32_t>((static_cast<uint32_t>(u[0]) << 24) | (u[1] << 16) |
                                           (u[2] << 8) | u[3]);
@@ -223,20 +262,21 @@ void Translation::translate_units(const char *units, size_t bytes, std::string &
         char utf8[4];
         size_t n;
         if (piece) {
-            out += piece;
+            pieces.put(piece, strlen(piece));
         } else if ((n = unaliased_utf8(cp, utf8)) > 0) {
-            out.append(utf8, n);
+            pieces.put(utf8, n);
         } else if (cp > 127 && (p_.unisymbol_print || has_pair_notation(cp))) {
             size_t plen;
             const char *t = unisymbol_text(cp, &plen);
-            out.append(t, plen);
+            pieces.put(t, plen);
         } else if (cp > 255) {
             // Its low byte would be another character (U+2022 would be a
             // quotation mark): without an alias or a notation for it, the
             // character goes out as UTF-8.
-            out.append(utf8, utf8_of(cp, utf8));
+            pieces.put(utf8, utf8_of(cp, utf8));
         } else {
-            out += static_cast<char>(cp & 0xff);
+            char b = static_cast<char>(cp & 0xff);
+            pieces.put(&b, 1);
         }
     }
 }
