@@ -191,6 +191,39 @@ void express_end(Conversion &c, int kind, const char *param)
         tag(c, t.end);
 }
 
+// Closes an entry taken off its frame: its end tag, unless its begin was
+// held back.
+void close_entry(Conversion &c, const AttrStack &s, const AttrEntry &e)
+{
+    if (!e.held_back)
+        express_end(c, e.kind, param_of(s, e));
+}
+
+// Kinds of which a later entry in a frame hides an earlier one: a second
+// bold inside bold, or a font inside a font, shows as the later one alone.
+// (A link is its own anchor; hidden text counts its nesting.)
+bool can_hide(int kind)
+{
+    return indexed(kind) && kind != ATTR_LINK && kind != ATTR_LINK_SELF && kind != ATTR_HIDDEN;
+}
+
+// After an entry was taken off, the next one of its kind below shows
+// again: when the block held it back, it is written now, in its place
+// among the entries above it (closed and opened again around it), so that
+// the tags still nest as the frame does.
+void reveal(Conversion &c, AttrStack &s, int below)
+{
+    if (below < 0 || !s.entries[static_cast<size_t>(below)].held_back)
+        return;
+    size_t at = static_cast<size_t>(below);
+    for (size_t i = s.entries.size(); i-- > at + 1;)
+        close_entry(c, s, s.entries[i]);
+    s.entries[at].held_back = false;
+    for (size_t i = at; i < s.entries.size(); i++)
+        if (!s.entries[i].held_back)
+            express_begin(c, s.entries[i].kind, param_of(s, s.entries[i]));
+}
+
 }  // namespace
 
 void attrstack_push(Conversion &c)
@@ -248,7 +281,8 @@ int attr_pop(Conversion &c, int kind)
     if (s->entries.empty() || s->entries.back().kind != kind)
         return 0;
     AttrEntry e = pop_entry(*s);
-    express_end(c, e.kind, param_of(*s, e));
+    close_entry(c, *s, e);
+    reveal(c, *s, e.below);
     return 1;
 }
 
@@ -265,9 +299,11 @@ int attr_find_pop(Conversion &c, int kind)
         return 0;
     for (;;) {
         AttrEntry e = pop_entry(*s);
-        express_end(c, e.kind, param_of(*s, e));
-        if (e.kind == kind)
+        close_entry(c, *s, e);
+        if (e.kind == kind) {
+            reveal(c, *s, e.below);
             break;
+        }
         const char *param = param_of(*s, e);
         push_entry(temp, e.kind, param, param ? strlen(param) : 0);
     }
@@ -317,7 +353,7 @@ void attr_pop_all(Conversion &c)
     }
     while (!s->entries.empty()) {
         AttrEntry e = pop_entry(*s);
-        express_end(c, e.kind, param_of(*s, e));
+        close_entry(c, *s, e);
     }
 }
 
@@ -340,19 +376,32 @@ void attr_drop_all(Conversion &c)
     clear(*s);
 }
 
+// A block opens every attribute open around it, but those a later entry of
+// their frame hides: a writer that sets the font, size or colour anew for
+// each paragraph without \plain leaves a frame of thousands of such
+// entries, which every block would write again (output growing with the
+// square of the document).
 void attrs_express_all_frames(Conversion &c)
 {
-    for (size_t f = c.attrs.base; f < c.attrs.count; f++)
-        for (const AttrEntry &e : c.attrs.frames[f].entries)
-            express_begin(c, e.kind, param_of(c.attrs.frames[f], e));
+    for (size_t f = c.attrs.base; f < c.attrs.count; f++) {
+        AttrStack &s = c.attrs.frames[f];
+        for (size_t i = 0; i < s.entries.size(); i++) {
+            AttrEntry &e = s.entries[i];
+            e.held_back = can_hide(e.kind) && s.top_of_kind[e.kind] != static_cast<int>(i);
+            if (!e.held_back)
+                express_begin(c, e.kind, param_of(s, e));
+        }
+    }
 }
 
 void attrs_unexpress_all_frames(Conversion &c)
 {
     for (size_t f = c.attrs.count; f-- > c.attrs.base;) {
-        const std::vector<AttrEntry> &entries = c.attrs.frames[f].entries;
-        for (size_t i = entries.size(); i-- > 0;)
-            express_end(c, entries[i].kind, param_of(c.attrs.frames[f], entries[i]));
+        AttrStack &s = c.attrs.frames[f];
+        for (size_t i = s.entries.size(); i-- > 0;) {
+            close_entry(c, s, s.entries[i]);
+            s.entries[i].held_back = false;
+        }
     }
 }
 

@@ -53,6 +53,10 @@ constexpr int MAX_ATTRS = 10000;
 struct AttrEntry {
     int kind;
     bool has_param;
+    // Not written in the block being written: a later entry of its frame
+    // hides it (see attrs_express_all_frames), so its end is not written
+    // either.
+    bool held_back = false;
     int below = -1;  // the next entry of the same kind further down, or -1
     size_t at = 0;
     size_t end = 0;

@@ -66,6 +66,19 @@ const Case paragraph_cases[] = {
           "[p][italic_begin](a)[italic_end][/p][p][italic_begin](b)[italic_end][/p]"),
     block("PlainEndsAttributesAtBlock", "{\\rtf1 \\b a\\par\\plain b\\par}",
           "[p][bold_begin](a)[bold_end][/p][p](b)[/p]"),
+    // An attribute open twice shows once in the blocks after the first (a
+    // writer that sets the font or size anew in each paragraph piles up
+    // thousands); closing the later one shows the earlier one again, in
+    // its place among the others.
+    block("HiddenAttributesNotReopened",
+          "{\\rtf1 \\fs20 a\\fs24\\b b\\b c\\par d\\par}",
+          "[p][fontsize10_begin](a)[fontsize12_begin][bold_begin](b)[bold_begin](c)[bold_end][bold_end]"
+          "[fontsize12_end][fontsize10_end][/p]"
+          "[p][fontsize12_begin][bold_begin](d)[bold_end][fontsize12_end][/p]"),
+    block("HiddenAttributeShownAgain", "{\\rtf1 \\b a\\i b\\b c\\par d\\b0 e\\b0 f\\par}",
+          "[p][bold_begin](a)[italic_begin](b)[bold_begin](c)[bold_end][italic_end][bold_end][/p]"
+          "[p][italic_begin][bold_begin](d)[bold_end][italic_end][bold_begin][italic_begin](e)[italic_end]"
+          "[bold_end][italic_begin](f)[italic_end][/p]"),
     block("LineInsidePageAndSectionBetween", "{\\rtf1 a\\line b\\page c\\sect d}",
           "[p](a)[line_break](b)[/p][page_break][p](c)[/p][p](d)[/p]"),
     block("AlignmentAtTheFirstText", "{\\rtf1 \\pard\\qc {\\b centred} text\\par}",

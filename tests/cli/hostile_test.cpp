@@ -450,6 +450,28 @@ TEST(Hostile, AttributeSearchesInAFullFrame)
     EXPECT_TRUE(contains(run.r.out, "(x)(a)(a)"));
 }
 
+TEST(Hostile, AttributesPiledUpAcrossBlocks)
+{
+    // Fonts, sizes and colours set anew in every paragraph without \plain,
+    // and bold switched on again and again, pile up in the document's frame
+    // (9800 entries here).  Each block writes only those no later entry
+    // hides; writing them all, the output grew with the square of the
+    // document (476 MB of HTML for these 68 KB).
+    const std::string path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
+    for (const char *format : {"--html", "--latex", "--md", "--rtf"}) {
+        SCOPED_TRACE(format);
+        Input in;
+        in << "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}{\\colortbl;\\red255\\green0\\blue0;}";
+        in.repeat("\\pard\\f0\\fs20\\cf1 x\\par\\pard\\f1\\fs22\\cf1 y\\b\\par ", 1400) << "last}";
+        size_t input_size = in.size();
+        Bounded run = run_bounded(in, 4, {format}, false, path);
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_EQ(run.r.err, "");
+        EXPECT_LT(run.r.out.size(), 10 * input_size);
+        EXPECT_TRUE(contains(run.r.out, "last"));
+    }
+}
+
 TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
 {
     // Each \fldinst looks for the group after it, and each \field handled
