@@ -1,5 +1,6 @@
 #include "attr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/text.h"
@@ -12,6 +13,14 @@ namespace {
 bool indexed(int kind)
 {
     return kind >= 0 && kind < ATTR_KIND_COUNT;
+}
+
+// Kinds of which a later entry in a frame hides an earlier one: a second
+// bold inside bold, or a font inside a font, shows as the later one alone.
+// (A link is its own anchor; hidden text counts its nesting.)
+bool can_hide(int kind)
+{
+    return indexed(kind) && kind != ATTR_LINK && kind != ATTR_LINK_SELF && kind != ATTR_HIDDEN;
 }
 
 AttrStack *current(Conversion &c)
@@ -46,6 +55,8 @@ void push_entry(AttrStack &s, int kind, const char *param, size_t n)
         e.below = s.top_of_kind[kind];
         s.top_of_kind[kind] = static_cast<int>(s.entries.size() - 1);
     }
+    if (!can_hide(kind))
+        s.unhidden++;
 }
 
 AttrEntry pop_entry(AttrStack &s)
@@ -54,6 +65,8 @@ AttrEntry pop_entry(AttrStack &s)
     s.entries.pop_back();
     if (indexed(e.kind))
         s.top_of_kind[e.kind] = e.below;
+    if (!can_hide(e.kind))
+        s.unhidden--;
     return e;
 }
 
@@ -75,6 +88,8 @@ void clear(AttrStack &s)
         if (indexed(e.kind))
             s.top_of_kind[e.kind] = -1;
     s.entries.clear();
+    s.shown.clear();
+    s.unhidden = 0;
 }
 
 const char *param_of(const AttrStack &s, const AttrEntry &e)
@@ -191,37 +206,46 @@ void express_end(Conversion &c, int kind, const char *param)
         tag(c, t.end);
 }
 
-// Closes an entry taken off its frame: its end tag, unless its begin was
-// held back.
-void close_entry(Conversion &c, const AttrStack &s, const AttrEntry &e)
+// Whether the block layer is writing a block, where only the frames'
+// shown entries are written.
+bool showing(const Conversion &c)
 {
-    if (!e.held_back)
-        express_end(c, e.kind, param_of(s, e));
+    return c.blocks.on && c.blocks.expressed;
 }
 
-// Kinds of which a later entry in a frame hides an earlier one: a second
-// bold inside bold, or a font inside a font, shows as the later one alone.
-// (A link is its own anchor; hidden text counts its nesting.)
-bool can_hide(int kind)
+// Closes the entry just taken off the frame (its index was the frame's
+// size): its end tag, unless the block held it back.
+void close_entry(Conversion &c, AttrStack &s, const AttrEntry &e)
 {
-    return indexed(kind) && kind != ATTR_LINK && kind != ATTR_LINK_SELF && kind != ATTR_HIDDEN;
+    if (showing(c)) {
+        if (s.shown.empty() || s.shown.back() != static_cast<int>(s.entries.size()))
+            return;
+        s.shown.pop_back();
+    }
+    express_end(c, e.kind, param_of(s, e));
 }
 
 // After an entry was taken off, the next one of its kind below shows
 // again: when the block held it back, it is written now, in its place
-// among the entries above it (closed and opened again around it), so that
-// the tags still nest as the frame does.
+// among the entries shown above it (closed and opened again around it), so
+// that the tags still nest as the frame does.
 void reveal(Conversion &c, AttrStack &s, int below)
 {
-    if (below < 0 || !s.entries[static_cast<size_t>(below)].held_back)
+    if (below < 0 || !showing(c))
         return;
-    size_t at = static_cast<size_t>(below);
-    for (size_t i = s.entries.size(); i-- > at + 1;)
-        close_entry(c, s, s.entries[i]);
-    s.entries[at].held_back = false;
-    for (size_t i = at; i < s.entries.size(); i++)
-        if (!s.entries[i].held_back)
-            express_begin(c, s.entries[i].kind, param_of(s, s.entries[i]));
+    auto at = std::lower_bound(s.shown.begin(), s.shown.end(), below);
+    if (at != s.shown.end() && *at == below)
+        return;
+    size_t from = static_cast<size_t>(at - s.shown.begin());
+    for (size_t i = s.shown.size(); i-- > from;) {
+        const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
+        express_end(c, e.kind, param_of(s, e));
+    }
+    s.shown.insert(at, below);
+    for (size_t i = from; i < s.shown.size(); i++) {
+        const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
+        express_begin(c, e.kind, param_of(s, e));
+    }
 }
 
 }  // namespace
@@ -269,6 +293,8 @@ void attr_push(Conversion &c, int kind, const char *param)
         c.alloc.add(n + 1);
     push_entry(*s, kind, param, n);
     express_begin(c, kind, param);
+    if (showing(c))
+        s->shown.push_back(s->top());
 }
 
 int attr_pop(Conversion &c, int kind)
@@ -380,17 +406,28 @@ void attr_drop_all(Conversion &c)
 // their frame hides: a writer that sets the font, size or colour anew for
 // each paragraph without \plain leaves a frame of thousands of such
 // entries, which every block would write again (output growing with the
-// square of the document).
+// square of the document).  Without links or hidden text in the frame,
+// the entries to write are found from the kinds, not from every entry.
 void attrs_express_all_frames(Conversion &c)
 {
     for (size_t f = c.attrs.base; f < c.attrs.count; f++) {
         AttrStack &s = c.attrs.frames[f];
-        for (size_t i = 0; i < s.entries.size(); i++) {
-            AttrEntry &e = s.entries[i];
-            e.held_back = can_hide(e.kind) && s.top_of_kind[e.kind] != static_cast<int>(i);
-            if (!e.held_back)
-                express_begin(c, e.kind, param_of(s, e));
+        s.shown.clear();
+        if (s.unhidden == 0) {
+            for (int kind = 0; kind < ATTR_KIND_COUNT; kind++)
+                if (s.top_of_kind[kind] >= 0)
+                    s.shown.push_back(s.top_of_kind[kind]);
+            std::sort(s.shown.begin(), s.shown.end());
+        } else {
+            for (size_t i = 0; i < s.entries.size(); i++) {
+                int kind = s.entries[i].kind;
+                if (!can_hide(kind) || s.top_of_kind[kind] == static_cast<int>(i))
+                    s.shown.push_back(static_cast<int>(i));
+            }
         }
+        for (int i : s.shown)
+            express_begin(c, s.entries[static_cast<size_t>(i)].kind,
+                          param_of(s, s.entries[static_cast<size_t>(i)]));
     }
 }
 
@@ -398,10 +435,11 @@ void attrs_unexpress_all_frames(Conversion &c)
 {
     for (size_t f = c.attrs.count; f-- > c.attrs.base;) {
         AttrStack &s = c.attrs.frames[f];
-        for (size_t i = s.entries.size(); i-- > 0;) {
-            close_entry(c, s, s.entries[i]);
-            s.entries[i].held_back = false;
+        for (size_t i = s.shown.size(); i-- > 0;) {
+            const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
+            express_end(c, e.kind, param_of(s, e));
         }
+        s.shown.clear();
     }
 }
 

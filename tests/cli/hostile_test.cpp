@@ -470,6 +470,16 @@ TEST(Hostile, AttributesPiledUpAcrossBlocks)
         EXPECT_LT(run.r.out.size(), 10 * input_size);
         EXPECT_TRUE(contains(run.r.out, "last"));
     }
+    // A full frame and a block after it again and again: each block finds
+    // what it writes from the kinds, not by a look at every entry.
+    Input in;
+    in << "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}";
+    in.repeat("\\f0\\f1", 4900) << " x";
+    in.repeat("\\par x", 200000) << "}";
+    size_t input_size = in.size();
+    Bounded run = run_bounded(in, 4, {"--html"}, false, path);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_LT(run.r.out.size(), 10 * input_size);
 }
 
 TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
