@@ -55,8 +55,6 @@ void push_entry(AttrStack &s, int kind, const char *param, size_t n)
         e.below = s.top_of_kind[kind];
         s.top_of_kind[kind] = static_cast<int>(s.entries.size() - 1);
     }
-    if (!can_hide(kind))
-        s.unhidden++;
 }
 
 AttrEntry pop_entry(AttrStack &s)
@@ -65,8 +63,6 @@ AttrEntry pop_entry(AttrStack &s)
     s.entries.pop_back();
     if (indexed(e.kind))
         s.top_of_kind[e.kind] = e.below;
-    if (!can_hide(e.kind))
-        s.unhidden--;
     return e;
 }
 
@@ -88,8 +84,6 @@ void clear(AttrStack &s)
         if (indexed(e.kind))
             s.top_of_kind[e.kind] = -1;
     s.entries.clear();
-    s.shown.clear();
-    s.unhidden = 0;
 }
 
 const char *param_of(const AttrStack &s, const AttrEntry &e)
@@ -206,42 +200,57 @@ void express_end(Conversion &c, int kind, const char *param)
         tag(c, t.end);
 }
 
-// Whether the block layer is writing a block, where only the frames'
-// shown entries are written.
-bool showing(const Conversion &c)
+// An entry of a sparse frame just taken off: its end tag when the block
+// wrote it.
+__attribute__((noinline)) void close_shown(Conversion &c, AttrStack &s, const AttrEntry &e)
 {
-    return c.blocks.on && c.blocks.expressed;
+    if (!s.shown.empty() && s.shown.back() == static_cast<int>(s.entries.size())) {
+        s.shown.pop_back();
+        express_end(c, e.kind, param_of(s, e));
+    }
 }
 
 // Closes the entry just taken off the frame (its index was the frame's
-// size): its end tag, unless the block held it back.
-void close_entry(Conversion &c, AttrStack &s, const AttrEntry &e)
+// size): its end tag, unless the block held it back.  (A frame is sparse,
+// and an entry held back, only while a block is written.)
+inline void close_entry(Conversion &c, AttrStack &s, const AttrEntry &e)
 {
-    if (showing(c)) {
-        if (s.shown.empty() || s.shown.back() != static_cast<int>(s.entries.size()))
-            return;
-        s.shown.pop_back();
-    }
-    express_end(c, e.kind, param_of(s, e));
+    if (__builtin_expect(s.sparse, 0))
+        close_shown(c, s, e);
+    else if (!e.held_back)
+        express_end(c, e.kind, param_of(s, e));
 }
 
 // After an entry was taken off, the next one of its kind below shows
 // again: when the block held it back, it is written now, in its place
-// among the entries shown above it (closed and opened again around it), so
-// that the tags still nest as the frame does.
+// among the entries written above it (closed and opened again around it),
+// so that the tags still nest as the frame does.
 void reveal(Conversion &c, AttrStack &s, int below)
 {
-    if (below < 0 || !showing(c))
+    if (below < 0)
         return;
-    auto at = std::lower_bound(s.shown.begin(), s.shown.end(), below);
-    if (at != s.shown.end() && *at == below)
+    size_t at = static_cast<size_t>(below);
+    if (!s.sparse) {
+        if (!s.entries[at].held_back)
+            return;
+        for (size_t i = s.entries.size(); i-- > at + 1;)
+            if (!s.entries[i].held_back)
+                express_end(c, s.entries[i].kind, param_of(s, s.entries[i]));
+        s.entries[at].held_back = false;
+        for (size_t i = at; i < s.entries.size(); i++)
+            if (!s.entries[i].held_back)
+                express_begin(c, s.entries[i].kind, param_of(s, s.entries[i]));
         return;
-    size_t from = static_cast<size_t>(at - s.shown.begin());
+    }
+    auto pos = std::lower_bound(s.shown.begin(), s.shown.end(), below);
+    if (pos != s.shown.end() && *pos == below)
+        return;
+    size_t from = static_cast<size_t>(pos - s.shown.begin());
     for (size_t i = s.shown.size(); i-- > from;) {
         const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
         express_end(c, e.kind, param_of(s, e));
     }
-    s.shown.insert(at, below);
+    s.shown.insert(pos, below);
     for (size_t i = from; i < s.shown.size(); i++) {
         const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
         express_begin(c, e.kind, param_of(s, e));
@@ -256,6 +265,7 @@ void attrstack_push(Conversion &c)
     if (a.count == a.frames.size())
         a.frames.emplace_back();
     clear(a.frames[a.count]);
+    a.frames[a.count].sparse = false;  // a frame dropped while a block was written
     a.count++;
 }
 
@@ -293,7 +303,7 @@ void attr_push(Conversion &c, int kind, const char *param)
         c.alloc.add(n + 1);
     push_entry(*s, kind, param, n);
     express_begin(c, kind, param);
-    if (showing(c))
+    if (s->sparse)
         s->shown.push_back(s->top());
 }
 
@@ -402,29 +412,44 @@ void attr_drop_all(Conversion &c)
     clear(*s);
 }
 
+// Whether the frame holds at most one entry of each kind that no later
+// entry hides, so that the topmost entry of every kind is all a block
+// writes.  (Every kind an attribute is opened with is one of the kinds.)
+bool one_of_each_unhidden(const AttrStack &s)
+{
+    for (int kind : {ATTR_LINK, ATTR_LINK_SELF, ATTR_HIDDEN}) {
+        int top = s.top_of_kind[kind];
+        if (top >= 0 && s.entries[static_cast<size_t>(top)].below >= 0)
+            return false;
+    }
+    return true;
+}
+
 // A block opens every attribute open around it, but those a later entry of
 // their frame hides: a writer that sets the font, size or colour anew for
 // each paragraph without \plain leaves a frame of thousands of such
 // entries, which every block would write again (output growing with the
-// square of the document).  Without links or hidden text in the frame,
-// the entries to write are found from the kinds, not from every entry.
+// square of the document).  In a frame of more entries than kinds, those
+// to write are found from the kinds, not from every entry.
 void attrs_express_all_frames(Conversion &c)
 {
     for (size_t f = c.attrs.base; f < c.attrs.count; f++) {
         AttrStack &s = c.attrs.frames[f];
-        s.shown.clear();
-        if (s.unhidden == 0) {
-            for (int kind = 0; kind < ATTR_KIND_COUNT; kind++)
-                if (s.top_of_kind[kind] >= 0)
-                    s.shown.push_back(s.top_of_kind[kind]);
-            std::sort(s.shown.begin(), s.shown.end());
-        } else {
+        s.sparse = s.entries.size() > ATTR_KIND_COUNT && one_of_each_unhidden(s);
+        if (!s.sparse) {
             for (size_t i = 0; i < s.entries.size(); i++) {
-                int kind = s.entries[i].kind;
-                if (!can_hide(kind) || s.top_of_kind[kind] == static_cast<int>(i))
-                    s.shown.push_back(static_cast<int>(i));
+                AttrEntry &e = s.entries[i];
+                e.held_back = can_hide(e.kind) && s.top_of_kind[e.kind] != static_cast<int>(i);
+                if (!e.held_back)
+                    express_begin(c, e.kind, param_of(s, e));
             }
+            continue;
         }
+        s.shown.clear();
+        for (int kind = 0; kind < ATTR_KIND_COUNT; kind++)
+            if (s.top_of_kind[kind] >= 0)
+                s.shown.push_back(s.top_of_kind[kind]);
+        std::sort(s.shown.begin(), s.shown.end());
         for (int i : s.shown)
             express_begin(c, s.entries[static_cast<size_t>(i)].kind,
                           param_of(s, s.entries[static_cast<size_t>(i)]));
@@ -435,11 +460,21 @@ void attrs_unexpress_all_frames(Conversion &c)
 {
     for (size_t f = c.attrs.count; f-- > c.attrs.base;) {
         AttrStack &s = c.attrs.frames[f];
-        for (size_t i = s.shown.size(); i-- > 0;) {
-            const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
-            express_end(c, e.kind, param_of(s, e));
+        if (s.sparse) {
+            for (size_t i = s.shown.size(); i-- > 0;) {
+                const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
+                express_end(c, e.kind, param_of(s, e));
+            }
+            s.shown.clear();
+            s.sparse = false;
+            continue;
         }
-        s.shown.clear();
+        for (size_t i = s.entries.size(); i-- > 0;) {
+            AttrEntry &e = s.entries[i];
+            if (!e.held_back)
+                express_end(c, e.kind, param_of(s, e));
+            e.held_back = false;
+        }
     }
 }
 

@@ -53,6 +53,9 @@ constexpr int MAX_ATTRS = 10000;
 struct AttrEntry {
     int kind;
     bool has_param;
+    // Not written in the block being written, in a frame that is not
+    // sparse: a later entry of its kind hides it (attrs_express_all_frames).
+    bool held_back = false;
     int below = -1;  // the next entry of the same kind further down, or -1
     size_t at = 0;
     size_t end = 0;
@@ -68,12 +71,12 @@ struct AttrStack {
     std::vector<AttrEntry> entries;
     std::string text;
     int top_of_kind[ATTR_KIND_COUNT];
-    // In the block layer, the entries written in the block being written,
-    // in order: those no later entry of their kind hides (see
-    // attrs_express_all_frames), and those opened since.
+    // In the block layer, a frame of more entries than there are kinds is
+    // sparse while a block is written: `shown` lists the entries written
+    // in it, in order (those no later entry of their kind hides, and those
+    // opened since), and the others are held back.
+    bool sparse = false;
     std::vector<int> shown;
-    // Entries of the kinds no later entry hides (links, hidden text).
-    int unhidden = 0;
     AttrStack() { forget_kinds(); }
     void forget_kinds()
     {

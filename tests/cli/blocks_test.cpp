@@ -46,6 +46,14 @@ Case block(std::string name, std::string rtf, std::string inner)
             .extra_conf = blocks_conf};
 }
 
+std::string times(const std::string &s, int n)
+{
+    std::string all;
+    for (int i = 0; i < n; i++)
+        all += s;
+    return all;
+}
+
 class Blocks : public testing::TestWithParam<Case> {};
 
 TEST_P(Blocks, WholeOutput)
@@ -79,6 +87,14 @@ const Case paragraph_cases[] = {
           "[p][bold_begin](a)[italic_begin](b)[bold_begin](c)[bold_end][italic_end][bold_end][/p]"
           "[p][italic_begin][bold_begin](d)[bold_end][italic_end][bold_begin][italic_begin](e)[italic_end]"
           "[bold_end][italic_begin](f)[italic_end][/p]"),
+    // The same in a frame of more entries than kinds, whose blocks find
+    // what they write from the kinds.
+    block("HiddenAttributeShownAgainInALargeFrame",
+          "{\\rtf1 \\b a" + times("\\i", 40) + " \\b b\\par c\\b0 d\\par}",
+          "[p][bold_begin](a)" + times("[italic_begin]", 40) + "[bold_begin](b)[bold_end]" +
+              times("[italic_end]", 40) +
+              "[bold_end][/p][p][italic_begin][bold_begin](c)[bold_end][italic_end]"
+              "[bold_begin][italic_begin](d)[italic_end][bold_end][/p]"),
     block("LineInsidePageAndSectionBetween", "{\\rtf1 a\\line b\\page c\\sect d}",
           "[p](a)[line_break](b)[/p][page_break][p](c)[/p][p](d)[/p]"),
     block("AlignmentAtTheFirstText", "{\\rtf1 \\pard\\qc {\\b centred} text\\par}",
