@@ -410,6 +410,7 @@ void attr_drop_all(Conversion &c)
         return;
     }
     clear(*s);
+    s->sparse = false;  // nothing left that a block wrote
 }
 
 // Whether the frame holds at most one entry of each kind that no later

@@ -201,6 +201,13 @@ const Case table_cases[] = {
           "c\\cell\\row\\pard x\\par}",
           "[table 500 500 1000 1872 1872][tr][td cols=3][p](a)[/p][/td][td][p](b)[/p][/td][td][p](c)[/p][/td]"
           "[/tr][/table][p](x)[/p]"),
+    // A large frame (see HiddenAttributeShownAgainInALargeFrame) whose group
+    // ends the cell.
+    block("LargeFrameEndsInACell",
+          "{\\rtf1\\trowd\\cellx3000\\pard\\intbl {" + times("\\b", 40) +
+              " x\\par y\\cell}\\row\\pard z\\par}",
+          "[table 3000][tr][td][p][bold_begin](x)[bold_end][/p][p][bold_begin](y)[bold_end][/p][/td]"
+          "[/tr][/table][p](z)[/p]"),
     // Word's nested table: the inner row's properties after its cells, and
     // the fallback text for readers without nesting, which is left out.
     block("NestedTable",
