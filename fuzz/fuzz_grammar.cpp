@@ -343,6 +343,8 @@ const SelfTest self_tests[] = {
     {HTML, true, false, "a\x1b[2mb", "html-control"},
     {MD, true, false, "<a href=\"javascript:alert(1)\">link</a>", "md-script-url"},
     {MD, true, false, "<img src=x onerror=alert(1)>", "md-element"},
+    {MD, true, false, "[shown](</x>)", ""},
+    {MD, true, false, "[shown] </x>", "md-element"},
     {RTF, true, true, "{\\rtf1 \\b x\\par}\n", ""},
     {RTF, true, true, "{\\rtf1 a}}", "rtf-brace"},
     {RTF, true, true, "{\\rtf1 a}b}", "rtf-brace"},

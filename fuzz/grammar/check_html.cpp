@@ -276,7 +276,9 @@ HtmlRules HtmlRules::learn(const std::vector<Definition> &defs)
 }
 
 // A Markdown link destination in angle brackets at `at`: "](<" before it,
-// no '<' or line end in it, ">)" after it.
+// no '<' or line end in it, ">)" after it.  It reads as a tag, an end tag
+// too when the target begins with '/' (`[x](</a>)` links to "/a"), but a
+// Markdown reader takes it as the link's destination.
 bool angle_destination(const HtmlRules &rules, const std::string &out, size_t at)
 {
     if (!rules.angle_destinations || at < 2 || out.compare(at - 2, 2, "](") != 0)
@@ -289,7 +291,8 @@ void check_html(const HtmlRules &rules, const std::string &out, const Outcome &h
 {
     Nesting nesting(rules, r);
     for (const HtmlToken &t : scan_html(out)) {
-        if ((t.kind == HtmlToken::StartTag || t.kind == HtmlToken::Malformed) &&
+        if ((t.kind == HtmlToken::StartTag || t.kind == HtmlToken::EndTag ||
+             t.kind == HtmlToken::Malformed) &&
             angle_destination(rules, out, t.at))
             continue;
         switch (t.kind) {
