@@ -84,6 +84,7 @@ void clear(AttrStack &s)
         if (indexed(e.kind))
             s.top_of_kind[e.kind] = -1;
     s.entries.clear();
+    s.sparse = false;  // nothing left that a block wrote
 }
 
 const char *param_of(const AttrStack &s, const AttrEntry &e)
@@ -265,7 +266,6 @@ void attrstack_push(Conversion &c)
     if (a.count == a.frames.size())
         a.frames.emplace_back();
     clear(a.frames[a.count]);
-    a.frames[a.count].sparse = false;  // a frame dropped while a block was written
     a.count++;
 }
 
@@ -410,7 +410,6 @@ void attr_drop_all(Conversion &c)
         return;
     }
     clear(*s);
-    s->sparse = false;  // nothing left that a block wrote
 }
 
 // Whether the frame holds at most one entry of each kind that no later
