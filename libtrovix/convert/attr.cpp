@@ -15,14 +15,6 @@ bool indexed(int kind)
     return kind >= 0 && kind < ATTR_KIND_COUNT;
 }
 
-// Kinds of which a later entry in a frame hides an earlier one: a second
-// bold inside bold, or a font inside a font, shows as the later one alone.
-// (A link is its own anchor; hidden text counts its nesting.)
-bool can_hide(int kind)
-{
-    return indexed(kind) && kind != ATTR_LINK && kind != ATTR_LINK_SELF && kind != ATTR_HIDDEN;
-}
-
 AttrStack *current(Conversion &c)
 {
     return c.attrs.count ? &c.attrs.frames[c.attrs.count - 1] : nullptr;
@@ -54,6 +46,7 @@ void push_entry(AttrStack &s, int kind, const char *param, size_t n)
     if (indexed(kind)) {
         e.below = s.top_of_kind[kind];
         s.top_of_kind[kind] = static_cast<int>(s.entries.size() - 1);
+        s.kinds |= uint64_t(1) << kind;
     }
 }
 
@@ -61,8 +54,11 @@ AttrEntry pop_entry(AttrStack &s)
 {
     AttrEntry e = s.entries.back();
     s.entries.pop_back();
-    if (indexed(e.kind))
+    if (indexed(e.kind)) {
         s.top_of_kind[e.kind] = e.below;
+        if (e.below < 0)
+            s.kinds &= ~(uint64_t(1) << e.kind);
+    }
     return e;
 }
 
@@ -80,11 +76,10 @@ int topmost(const AttrStack &s, int kind)
 void clear(AttrStack &s)
 {
     // Only the kinds of entries still there point anywhere.
-    for (const AttrEntry &e : s.entries)
-        if (indexed(e.kind))
-            s.top_of_kind[e.kind] = -1;
+    for (uint64_t m = s.kinds; m != 0; m &= m - 1)
+        s.top_of_kind[__builtin_ctzll(m)] = -1;
     s.entries.clear();
-    s.sparse = false;  // nothing left that a block wrote
+    s.kinds = 0;
 }
 
 const char *param_of(const AttrStack &s, const AttrEntry &e)
@@ -201,61 +196,124 @@ void express_end(Conversion &c, int kind, const char *param)
         tag(c, t.end);
 }
 
-// An entry of a sparse frame just taken off: its end tag when the block
-// wrote it.
-__attribute__((noinline)) void close_shown(Conversion &c, AttrStack &s, const AttrEntry &e)
+// Whether a block is being written, with the attributes open in it.
+bool tracking(const Conversion &c)
 {
-    if (!s.shown.empty() && s.shown.back() == static_cast<int>(s.entries.size())) {
-        s.shown.pop_back();
-        express_end(c, e.kind, param_of(s, e));
-    }
+    return c.blocks.on && c.blocks.expressed;
 }
 
-// Closes the entry just taken off the frame (its index was the frame's
-// size): its end tag, unless the block held it back.  (A frame is sparse,
-// and an entry held back, only while a block is written.)
-inline void close_entry(Conversion &c, AttrStack &s, const AttrEntry &e)
+uint64_t position(size_t frame, size_t entry)
 {
-    if (__builtin_expect(s.sparse, 0))
-        close_shown(c, s, e);
-    else if (!e.held_back)
-        express_end(c, e.kind, param_of(s, e));
+    return static_cast<uint64_t>(frame) << 32 | entry;
 }
 
-// After an entry was taken off, the next one of its kind below shows
-// again: when the block held it back, it is written now, in its place
-// among the entries written above it (closed and opened again around it),
-// so that the tags still nest as the frame does.
-void reveal(Conversion &c, AttrStack &s, int below)
+const AttrEntry &entry_at(const AttrFrames &a, uint64_t pos)
 {
-    if (below < 0)
-        return;
-    size_t at = static_cast<size_t>(below);
-    if (!s.sparse) {
-        if (!s.entries[at].held_back)
+    return a.frames[pos >> 32].entries[pos & 0xffffffffu];
+}
+
+// The kinds of which only the topmost entry is written in a block.
+constexpr uint64_t hiding_kinds()
+{
+    uint64_t m = 0;
+    for (int k = 0; k < ATTR_KIND_COUNT; k++)
+        if (k != ATTR_LINK && k != ATTR_LINK_SELF && k != ATTR_HIDDEN)
+            m |= uint64_t(1) << k;
+    return m;
+}
+
+// Whether the block being written keeps the list of what it wrote: only
+// when it held entries back.  (Mostly it did not: then every entry of its
+// frames, and every entry opened since, is written.)
+bool listing(const Conversion &c)
+{
+    return c.attrs.holding && tracking(c);
+}
+
+// Closes the entry just taken off the current frame (its index was the
+// frame's size): its end tag, unless the block held it back.
+inline void close_entry(Conversion &c, const AttrStack &s, const AttrEntry &e)
+{
+    if (listing(c)) {
+        std::vector<uint64_t> &shown = c.attrs.shown;
+        if (shown.empty() || shown.back() != position(c.attrs.count - 1, s.entries.size()))
             return;
-        for (size_t i = s.entries.size(); i-- > at + 1;)
-            if (!s.entries[i].held_back)
-                express_end(c, s.entries[i].kind, param_of(s, s.entries[i]));
-        s.entries[at].held_back = false;
-        for (size_t i = at; i < s.entries.size(); i++)
-            if (!s.entries[i].held_back)
-                express_begin(c, s.entries[i].kind, param_of(s, s.entries[i]));
+        shown.pop_back();
+    }
+    express_end(c, e.kind, param_of(s, e));
+}
+
+// The topmost entry of the kind in the frames written, if any.
+bool topmost_written(const AttrFrames &a, int kind, uint64_t *pos)
+{
+    for (size_t f = a.count; f-- > a.base;) {
+        const AttrStack &s = a.frames[f];
+        if (s.kinds >> kind & 1) {
+            *pos = position(f, static_cast<size_t>(s.top_of_kind[kind]));
+            return true;
+        }
+    }
+    return false;
+}
+
+// After entries of these kinds were taken off, the next one of each kind
+// below shows again: when the block held it back, it is written before
+// the next text (attrs_reveal), not at once, as nothing may follow it.
+void reveal(Conversion &c, uint64_t kinds)
+{
+    if (listing(c))
+        c.attrs.unrevealed |= kinds & hiding_kinds();
+}
+
+}  // namespace
+
+void attrs_reveal(Conversion &c)
+{
+    AttrFrames &a = c.attrs;
+    uint64_t kinds = a.unrevealed;
+    a.unrevealed = 0;
+    if (kinds == 0 || !listing(c))
         return;
+    uint64_t found[ATTR_KIND_COUNT];
+    size_t n = 0;
+    for (uint64_t m = kinds; m != 0; m &= m - 1) {
+        uint64_t pos;
+        if (topmost_written(a, __builtin_ctzll(m), &pos) &&
+            !std::binary_search(a.shown.begin(), a.shown.end(), pos))
+            found[n++] = pos;
     }
-    auto pos = std::lower_bound(s.shown.begin(), s.shown.end(), below);
-    if (pos != s.shown.end() && *pos == below)
+    if (n == 0)
         return;
-    size_t from = static_cast<size_t>(pos - s.shown.begin());
-    for (size_t i = s.shown.size(); i-- > from;) {
-        const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
-        express_end(c, e.kind, param_of(s, e));
+    std::sort(found, found + n);
+    size_t from = static_cast<size_t>(
+        std::lower_bound(a.shown.begin(), a.shown.end(), found[0]) - a.shown.begin());
+    for (size_t i = a.shown.size(); i-- > from;) {
+        const AttrEntry &e = entry_at(a, a.shown[i]);
+        express_end(c, e.kind, param_of(a.frames[a.shown[i] >> 32], e));
     }
-    s.shown.insert(pos, below);
-    for (size_t i = from; i < s.shown.size(); i++) {
-        const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
-        express_begin(c, e.kind, param_of(s, e));
+    a.shown.insert(a.shown.end(), found, found + n);
+    std::inplace_merge(a.shown.begin() + static_cast<long>(from),
+                       a.shown.end() - static_cast<long>(n), a.shown.end());
+    for (size_t i = from; i < a.shown.size(); i++) {
+        const AttrEntry &e = entry_at(a, a.shown[i]);
+        express_begin(c, e.kind, param_of(a.frames[a.shown[i] >> 32], e));
     }
+}
+
+namespace {
+
+// An entry just pushed while the block lists what it wrote.  What shows
+// again is written first, below it (it hides one of its own kind).
+__attribute__((noinline)) void push_listed(Conversion &c, int kind, const char *param)
+{
+    AttrFrames &a = c.attrs;
+    if (a.unrevealed != 0) {
+        if (indexed(kind))
+            a.unrevealed &= ~(uint64_t(1) << kind);
+        attrs_reveal(c);
+    }
+    express_begin(c, kind, param);
+    a.shown.push_back(position(a.count - 1, a.frames[a.count - 1].entries.size() - 1));
 }
 
 }  // namespace
@@ -302,9 +360,10 @@ void attr_push(Conversion &c, int kind, const char *param)
     if (param)
         c.alloc.add(n + 1);
     push_entry(*s, kind, param, n);
-    express_begin(c, kind, param);
-    if (s->sparse)
-        s->shown.push_back(s->top());
+    if (__builtin_expect(listing(c), 0))
+        push_listed(c, kind, param);
+    else
+        express_begin(c, kind, param);
 }
 
 int attr_pop(Conversion &c, int kind)
@@ -318,7 +377,7 @@ int attr_pop(Conversion &c, int kind)
         return 0;
     AttrEntry e = pop_entry(*s);
     close_entry(c, *s, e);
-    reveal(c, *s, e.below);
+    reveal(c, uint64_t(1) << kind);
     return 1;
 }
 
@@ -337,7 +396,7 @@ int attr_find_pop(Conversion &c, int kind)
         AttrEntry e = pop_entry(*s);
         close_entry(c, *s, e);
         if (e.kind == kind) {
-            reveal(c, *s, e.below);
+            reveal(c, uint64_t(1) << kind);
             break;
         }
         const char *param = param_of(*s, e);
@@ -387,10 +446,20 @@ void attr_pop_all(Conversion &c)
         c.diag.warning("no stack to pop from");
         return;
     }
+    if (s->entries.empty())
+        return;
+    if (!listing(c)) {
+        for (size_t i = s->entries.size(); i-- > 0;)
+            express_end(c, s->entries[i].kind, param_of(*s, s->entries[i]));
+        clear(*s);
+        return;
+    }
+    uint64_t kinds = s->kinds;
     while (!s->entries.empty()) {
         AttrEntry e = pop_entry(*s);
         close_entry(c, *s, e);
     }
+    reveal(c, kinds);
 }
 
 void attr_pop_dump(Conversion &c)
@@ -412,70 +481,91 @@ void attr_drop_all(Conversion &c)
     clear(*s);
 }
 
-// Whether the frame holds at most one entry of each kind that no later
-// entry hides, so that the topmost entry of every kind is all a block
-// writes.  (Every kind an attribute is opened with is one of the kinds.)
-bool one_of_each_unhidden(const AttrStack &s)
+namespace {
+
+// The entries of a frame a block writes: the topmost of each kind that a
+// later entry hides, every link and hidden entry.  (From the kinds, not
+// from every entry: a writer that sets the font, size or colour anew for
+// each paragraph without \plain leaves a frame of thousands of entries.)
+void frame_shown(const AttrStack &s, size_t f, uint64_t kinds, std::vector<uint64_t> &out)
 {
-    for (int kind : {ATTR_LINK, ATTR_LINK_SELF, ATTR_HIDDEN}) {
-        int top = s.top_of_kind[kind];
-        if (top >= 0 && s.entries[static_cast<size_t>(top)].below >= 0)
-            return false;
+    for (uint64_t m = s.kinds & kinds; m != 0; m &= m - 1) {
+        int kind = __builtin_ctzll(m);
+        bool all = !(hiding_kinds() >> kind & 1);
+        for (int i = s.top_of_kind[kind]; i >= 0; i = all ? s.entries[static_cast<size_t>(i)].below : -1)
+            out.push_back(position(f, static_cast<size_t>(i)));
     }
-    return true;
 }
 
-// A block opens every attribute open around it, but those a later entry of
-// their frame hides: a writer that sets the font, size or colour anew for
-// each paragraph without \plain leaves a frame of thousands of such
-// entries, which every block would write again (output growing with the
-// square of the document).  In a frame of more entries than kinds, those
-// to write are found from the kinds, not from every entry.
+// Past this many, a block writes one entry of each kind.
+constexpr size_t most_shown = 2 * ATTR_KIND_COUNT;
+
+// Groups nested a thousand deep, each with its formatting, would have every
+// block write all of it again (output a thousand times the document's
+// size): past `most_shown`, a block writes only the topmost entry of each
+// kind that hides, the outermost hidden entry and every link.
+void topmost_of_kinds(const AttrFrames &a, std::vector<uint64_t> &out)
+{
+    out.clear();
+    uint64_t seen = 0;  // kinds found in the frames above
+    for (size_t f = a.count; f-- > a.base;) {
+        frame_shown(a.frames[f], f, ~seen & ~(uint64_t(1) << ATTR_HIDDEN), out);
+        seen |= a.frames[f].kinds & hiding_kinds();
+    }
+    for (size_t f = a.base; f < a.count; f++) {
+        const AttrStack &s = a.frames[f];
+        if (s.kinds >> ATTR_HIDDEN & 1) {
+            int i = s.top_of_kind[ATTR_HIDDEN];
+            while (s.entries[static_cast<size_t>(i)].below >= 0)
+                i = s.entries[static_cast<size_t>(i)].below;
+            out.push_back(position(f, static_cast<size_t>(i)));
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+// A block opens the attributes open around it, bottom first, but those a
+// later entry of their kind in their frame hides (past `most_shown`, in
+// any frame above).
 void attrs_express_all_frames(Conversion &c)
 {
-    for (size_t f = c.attrs.base; f < c.attrs.count; f++) {
-        AttrStack &s = c.attrs.frames[f];
-        s.sparse = s.entries.size() > ATTR_KIND_COUNT && one_of_each_unhidden(s);
-        if (!s.sparse) {
-            for (size_t i = 0; i < s.entries.size(); i++) {
-                AttrEntry &e = s.entries[i];
-                e.held_back = can_hide(e.kind) && s.top_of_kind[e.kind] != static_cast<int>(i);
-                if (!e.held_back)
-                    express_begin(c, e.kind, param_of(s, e));
-            }
-            continue;
-        }
-        s.shown.clear();
-        for (int kind = 0; kind < ATTR_KIND_COUNT; kind++)
-            if (s.top_of_kind[kind] >= 0)
-                s.shown.push_back(s.top_of_kind[kind]);
-        std::sort(s.shown.begin(), s.shown.end());
-        for (int i : s.shown)
-            express_begin(c, s.entries[static_cast<size_t>(i)].kind,
-                          param_of(s, s.entries[static_cast<size_t>(i)]));
+    AttrFrames &a = c.attrs;
+    a.shown.clear();
+    a.unrevealed = 0;
+    size_t entries = 0;
+    for (size_t f = a.base; f < a.count && a.shown.size() <= most_shown; f++) {
+        frame_shown(a.frames[f], f, ~uint64_t(0), a.shown);
+        entries += a.frames[f].entries.size();
+    }
+    if (a.shown.size() > most_shown)
+        topmost_of_kinds(a, a.shown);
+    a.holding = a.shown.size() < entries;  // (what was left out, nothing else, may show again)
+    std::sort(a.shown.begin(), a.shown.end());
+    for (uint64_t pos : a.shown) {
+        const AttrEntry &e = entry_at(a, pos);
+        express_begin(c, e.kind, param_of(a.frames[pos >> 32], e));
     }
 }
 
 void attrs_unexpress_all_frames(Conversion &c)
 {
-    for (size_t f = c.attrs.count; f-- > c.attrs.base;) {
-        AttrStack &s = c.attrs.frames[f];
-        if (s.sparse) {
-            for (size_t i = s.shown.size(); i-- > 0;) {
-                const AttrEntry &e = s.entries[static_cast<size_t>(s.shown[i])];
-                express_end(c, e.kind, param_of(s, e));
-            }
-            s.shown.clear();
-            s.sparse = false;
-            continue;
-        }
-        for (size_t i = s.entries.size(); i-- > 0;) {
-            AttrEntry &e = s.entries[i];
-            if (!e.held_back)
-                express_end(c, e.kind, param_of(s, e));
-            e.held_back = false;
+    AttrFrames &a = c.attrs;
+    if (!a.holding) {
+        for (size_t f = a.count; f-- > a.base;) {
+            const AttrStack &s = a.frames[f];
+            for (size_t i = s.entries.size(); i-- > 0;)
+                express_end(c, s.entries[i].kind, param_of(s, s.entries[i]));
         }
     }
+    for (size_t i = a.holding ? a.shown.size() : 0; i-- > 0;) {
+        const AttrEntry &e = entry_at(a, a.shown[i]);
+        express_end(c, e.kind, param_of(a.frames[a.shown[i] >> 32], e));
+    }
+    a.shown.clear();
+    a.unrevealed = 0;
+    a.holding = false;
 }
 
 void attrstack_express_all(Conversion &c)

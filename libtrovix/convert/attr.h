@@ -4,6 +4,7 @@
 #ifndef TROVIX_CONVERT_ATTR_H
 #define TROVIX_CONVERT_ATTR_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ enum AttrKind : unsigned char {
     ATTR_HIDDEN,
     ATTR_KIND_COUNT
 };
+static_assert(ATTR_KIND_COUNT <= 64, "a frame's kinds are the bits of a word");
 
 // A frame holds at most this many attributes.
 constexpr int MAX_ATTRS = 10000;
@@ -53,9 +55,6 @@ constexpr int MAX_ATTRS = 10000;
 struct AttrEntry {
     int kind;
     bool has_param;
-    // Not written in the block being written, in a frame that is not
-    // sparse: a later entry of its kind hides it (attrs_express_all_frames).
-    bool held_back = false;
     int below = -1;  // the next entry of the same kind further down, or -1
     size_t at = 0;
     size_t end = 0;
@@ -71,17 +70,13 @@ struct AttrStack {
     std::vector<AttrEntry> entries;
     std::string text;
     int top_of_kind[ATTR_KIND_COUNT];
-    // In the block layer, a frame of more entries than there are kinds is
-    // sparse while a block is written: `shown` lists the entries written
-    // in it, in order (those no later entry of their kind hides, and those
-    // opened since), and the others are held back.
-    bool sparse = false;
-    std::vector<int> shown;
+    uint64_t kinds = 0;  // a bit for each kind with an entry here
     AttrStack() { forget_kinds(); }
     void forget_kinds()
     {
         for (int &t : top_of_kind)
             t = -1;
+        kinds = 0;
     }
     int top() const { return static_cast<int>(entries.size()) - 1; }
 };
@@ -96,6 +91,15 @@ struct AttrFrames {
     // a note, while the note is converted.
     size_t base = 0;
     AttrStack temp;
+    // While a block is written, the entries it wrote, in order, as
+    // positions (frame << 32 | entry): those a later entry of their kind
+    // in any frame hides are held back (attrs_express_all_frames), those
+    // opened meanwhile are added.
+    std::vector<uint64_t> shown;
+    // Kinds whose entry below one taken off may show again: written
+    // before the block's next text.
+    uint64_t unrevealed = 0;
+    bool holding = false;  // the block held entries back
 };
 
 struct Conversion;
@@ -115,10 +119,12 @@ void attr_pop_all(Conversion &c);
 void attr_pop_dump(Conversion &c);
 void attr_drop_all(Conversion &c);
 void attrstack_express_all(Conversion &c);
-// The block layer: every open attribute of every frame written (bottom
-// first), or closed (top first).
+// The block layer: the open attributes of every frame written (bottom
+// first), but those a later one of their kind hides, or closed (top first).
 void attrs_express_all_frames(Conversion &c);
 void attrs_unexpress_all_frames(Conversion &c);
+// Writes what shows again since entries were taken off (see `unrevealed`).
+void attrs_reveal(Conversion &c);
 
 }  // namespace trovix
 

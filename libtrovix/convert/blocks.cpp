@@ -759,6 +759,8 @@ void blocks_content(Conversion &c)
         if (b.reexpress) {
             b.reexpress = false;
             express(c);
+        } else if (c.attrs.unrevealed != 0) {
+            attrs_reveal(c);
         }
         return;
     }

@@ -95,6 +95,16 @@ const Case paragraph_cases[] = {
               times("[italic_end]", 40) +
               "[bold_end][/p][p][italic_begin][bold_begin](c)[bold_end][italic_end]"
               "[bold_begin][italic_begin](d)[italic_end][bold_end][/p]"),
+    // Past 64 entries to write (groups nested deep, each with its
+    // formatting), a block writes the topmost entry of each kind alone, and
+    // one below shows again before the text after its group.
+    block("DeepFramesWriteTopmostOfEachKind",
+          "{\\rtf1 \\i a" + times("{\\b ", 70) + "b\\par c" + times("}", 70) + " d\\par}",
+          "[p][italic_begin](a)" + times("[bold_begin]", 70) + "(b)" + times("[bold_end]", 70) +
+              "[italic_end][/p][p][italic_begin][bold_begin](c)[bold_end]( )(d)[italic_end][/p]"),
+    block("DeepFrameShownAgainBeforeText",
+          "{\\rtf1 " + times("{\\b ", 70) + "a\\par b} c" + times("}", 69) + "\\par}",
+          "[p][bold_begin](a)[bold_end][/p][p][bold_begin](b)[bold_end][bold_begin]( )(c)[bold_end][/p]"),
     block("LineInsidePageAndSectionBetween", "{\\rtf1 a\\line b\\page c\\sect d}",
           "[p](a)[line_break](b)[/p][page_break][p](c)[/p][p](d)[/p]"),
     block("AlignmentAtTheFirstText", "{\\rtf1 \\pard\\qc {\\b centred} text\\par}",

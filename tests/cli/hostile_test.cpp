@@ -482,6 +482,36 @@ TEST(Hostile, AttributesPiledUpAcrossBlocks)
     EXPECT_LT(run.r.out.size(), 10 * input_size);
 }
 
+TEST(Hostile, FormattingOfDeepGroupsAcrossBlocks)
+{
+    // Groups nested 450 deep, each with its bold, italic, underline, font,
+    // colour and size (or hidden text), around 10000 paragraphs: every
+    // block wrote the formatting of every group again, 808 MB of HTML for
+    // these 70 KB.  A block writes the topmost entry of each kind.
+    const std::string path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
+    for (const char *group : {"{\\b\\i\\ul\\f%d\\cf%d\\fs%d0 ", "{\\v\\b\\f%d\\cf%d\\fs%d0 "}) {
+        for (const char *format : {"--html", "--latex", "--md", "--rtf"}) {
+            SCOPED_TRACE(std::string(format) + " " + group);
+            Input in;
+            in << "{\\rtf1{\\fonttbl{\\f1 Arial;}{\\f2 Times;}}"
+                  "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+            for (int i = 0; i < 450; i++) {
+                char g[64];
+                snprintf(g, sizeof g, group, i % 2 + 1, i % 2 + 1, i % 2 + 1);
+                in << g;
+            }
+            in.repeat("\\par x", 10000) << "\\par last";
+            in.repeat("}", 450) << "}";
+            size_t input_size = in.size();
+            Bounded run = run_bounded(in, 4, {format}, false, path);
+            EXPECT_EQ(run.r.status, 0);
+            EXPECT_LT(run.r.out.size(), 40 * input_size);
+            if (group[2] == 'b')
+                EXPECT_TRUE(contains(run.r.out, "last"));
+        }
+    }
+}
+
 TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
 {
     // Each \fldinst looks for the group after it, and each \field handled
