@@ -521,10 +521,16 @@ struct Out {
 // row, in order.
 std::vector<int> grid(const OpenTable &t)
 {
+    // The most cells a row takes of each shared list.
+    std::map<const std::vector<CellDef> *, size_t> most;
+    for (const TableRow &r : t.rows) {
+        size_t &n = most[r.def.shared()];
+        n = std::max(n, r.def.size());
+    }
     std::set<int> bounds;
-    for (const TableRow &r : t.rows)
-        for (const CellDef &d : r.def.cells)
-            bounds.insert(d.right);
+    for (const auto &[cells, n] : most)
+        for (size_t i = 0; i < n; i++)
+            bounds.insert((*cells)[i].right);
     return std::vector<int>(bounds.begin(), bounds.end());
 }
 
@@ -543,7 +549,7 @@ std::vector<std::vector<Out>> layout(const OpenTable &t, const std::vector<int> 
             Out o{&r.cells[i].content};
             o.header = r.def.header || r.heading_style;
             o.first = column;
-            const CellDef *d = i < r.def.cells.size() ? &r.def.cells[i] : nullptr;
+            const CellDef *d = i < r.def.size() ? &r.def[i] : nullptr;
             if (d && !g.empty()) {
                 auto lo = std::upper_bound(g.begin(), g.end(), left);
                 auto hi = std::upper_bound(g.begin(), g.end(), d->right);

@@ -53,16 +53,34 @@ struct ListOverride {
 };
 
 // A row definition: \trowd and the \cellx of each cell, with the merge
-// words given before it.
+// words given before it.  The rows after one \trowd share its cells (a
+// writer may give thousands, and the rows after them each a copy): a row's
+// are the first `size()` of them, as \cellx only adds to the end.
 struct CellDef {
     int right = 0;
     bool hmerge_first = false, hmerge = false;
     bool vmerge_first = false, vmerge = false;
 };
 struct RowDef {
-    std::vector<CellDef> cells;
     bool header = false;
     CellDef next;  // the merge words of the cell whose \cellx comes next
+    size_t size() const { return count_; }
+    const CellDef &operator[](size_t i) const { return (*cells_)[i]; }
+    // The cells of all rows sharing this one's, those of later rows too.
+    const std::vector<CellDef> *shared() const { return cells_.get(); }
+    void add(const CellDef &d)
+    {
+        if (!cells_ || cells_->size() != count_)
+            cells_ = std::make_shared<std::vector<CellDef>>(begin(), end());
+        cells_->push_back(d);
+        count_++;
+    }
+
+private:
+    const CellDef *begin() const { return cells_ ? cells_->data() : nullptr; }
+    const CellDef *end() const { return begin() + count_; }
+    std::shared_ptr<std::vector<CellDef>> cells_;
+    size_t count_ = 0;
 };
 
 struct TableCell {

@@ -278,7 +278,7 @@ Next cmd_cellx(Conversion &c, const Invocation &w)
     if (c.blocks.on) {
         RowDef &r = pending_row(c);
         r.next.right = w.has_param ? w.param : 0;
-        r.cells.push_back(r.next);
+        r.add(r.next);
         r.next = CellDef{};
     }
     return Next::Go;

@@ -512,6 +512,31 @@ TEST(Hostile, FormattingOfDeepGroupsAcrossBlocks)
     }
 }
 
+TEST(Hostile, RowDefinitionOfManyRows)
+{
+    // One \trowd with 16000 cells and 32000 rows of one cell after it, or
+    // a cell added before each of 30000 rows: each row kept a copy of the
+    // definition (15 s and 4 GB for these 725 KB; 20 s and 3.5 GB).
+    const std::string path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
+    Input wide;
+    wide << "{\\rtf1\\trowd";
+    for (int i = 1; i <= 16000; i++)
+        wide << "\\cellx" + std::to_string(i * 10);
+    wide.repeat(" \\intbl x\\cell\\row", 32000) << "}";
+    Bounded run = run_bounded(wide, 4, {"--html"}, false, path);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_TRUE(contains(run.r.out, "</table>"));
+
+    Input growing;
+    growing << "{\\rtf1\\trowd";
+    for (int i = 1; i <= 30000; i++)
+        growing << "\\cellx" + std::to_string(i * 10) + " \\intbl x\\cell\\row";
+    growing << "}";
+    run = run_bounded(growing, 4, {"--html"}, false, path);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_TRUE(contains(run.r.out, "</table>"));
+}
+
 TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
 {
     // Each \fldinst looks for the group after it, and each \field handled
