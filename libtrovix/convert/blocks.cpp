@@ -681,9 +681,18 @@ void write_row(Conversion &c, const Shape &shape, const std::vector<Out> &row, b
     }
 }
 
+// More columns than this (Word's rows hold 63 cells at most) are a table
+// whose every row gives boundaries of its own: its cells are written one
+// after another, as where no row gives any.  Else every row would write a
+// cell or a spanned column for each column (output growing with the
+// square of the document).
+constexpr size_t most_columns = 1024;
+
 void write_table(Conversion &c, const OpenTable &t)
 {
     std::vector<int> g = grid(t);
+    if (g.size() > most_columns)
+        g.clear();
     size_t columns = 0;
     std::vector<std::vector<Out>> rows = layout(t, g, columns);
     Shape shape;

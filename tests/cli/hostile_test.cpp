@@ -537,6 +537,27 @@ TEST(Hostile, RowDefinitionOfManyRows)
     EXPECT_TRUE(contains(run.r.out, "</table>"));
 }
 
+TEST(Hostile, TableWhoseRowsEachGiveABoundary)
+{
+    // 8000 rows, each of one cell with a boundary of its own: the table had
+    // 8000 columns, and each row wrote a spanned column for every column
+    // its cell covered (64 MB of Markdown for these 287 KB).  Past 1024
+    // columns the cells go one after another.
+    const std::string path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
+    for (const char *format : {"--md", "--html", "--latex"}) {
+        SCOPED_TRACE(format);
+        Input in;
+        in << "{\\rtf1 ";
+        for (int i = 1; i <= 8000; i++)
+            in << "\\trowd\\cellx" + std::to_string(i * 100) + " \\intbl x\\cell\\row";
+        in << "}";
+        size_t input_size = in.size();
+        Bounded run = run_bounded(in, 4, {format}, false, path);
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_LT(run.r.out.size(), 2 * input_size);
+    }
+}
+
 TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
 {
     // Each \fldinst looks for the group after it, and each \field handled
