@@ -177,9 +177,15 @@ struct ColorState {
 struct FieldGroups {
     int endnote = 0;
     Word from = NO_WORD;  // the \field word the list starts after
-    Word last = NO_WORD;  // the last word of the group
+    Word last = NO_WORD;  // the last word of the group listed so far
+    // The groups are listed as far as a field looks (a result may hold a
+    // whole document, which is read only as the walk gets to it): `scan`
+    // is the word the listing goes on after, NO_WORD at the group's end.
+    Word scan = NO_WORD;
     std::vector<Word> groups;
-    std::vector<uint32_t> next_live;  // first group at or after i that can act
+    // Towards the first group at or after i that can act: i itself when it
+    // can, a later index when it cannot (shortened as it is followed).
+    std::vector<uint32_t> up;
 };
 
 // What a HYPERLINK field makes, decided at the first \field word of its

@@ -24,14 +24,21 @@ bool is(const WordTree &t, Word w, const char *s)
 }
 
 // Whether a group shows anything: text, escaped or Unicode characters, or
-// a picture.
+// a picture.  Read only as far as the first such word.
 bool shows_text(const WordTree &t, Word group)
 {
-    Word end = t.end_of(group);
-    for (Word w = group + 1; w < end; w++) {
-        const char *s = t.string(w);
-        if (s == nullptr)
+    int depth = 0;  // of the groups inside it
+    for (Word w = t.settle(group + 1);; w = t.settle(w + 1)) {
+        if (t.is_end(w)) {
+            if (depth-- == 0)
+                return false;
             continue;
+        }
+        const char *s = t.string(w);
+        if (s == nullptr) {
+            depth++;
+            continue;
+        }
         if (s[0] != '\\') {
             if (s[strspn(s, " ")] != 0)
                 return true;
@@ -261,17 +268,48 @@ void list_groups(Conversion &c, FieldGroups &l, Word w)
     l.endnote = c.fields.end_note_citations;
     l.from = w;
     l.last = w;
+    l.scan = w;
     l.groups.clear();
-    for (Word g = c.tree.next(w); g != NO_WORD; g = c.tree.next(g)) {
+    l.up.clear();
+}
+
+// Lists the next group of the chain: false at its end.
+bool list_more(Conversion &c, FieldGroups &l)
+{
+    for (Word g = l.scan != NO_WORD ? c.tree.next(l.scan) : NO_WORD; g != NO_WORD;
+         g = c.tree.next(g)) {
         l.last = g;
-        if (c.tree.is_group(g))
+        if (c.tree.is_group(g)) {
+            size_t i = l.groups.size();
             l.groups.push_back(g);
+            l.up.push_back(static_cast<uint32_t>(field_group(c, g, true) >= 0 ? i : i + 1));
+            l.scan = g;
+            return true;
+        }
     }
-    size_t n = l.groups.size();
-    l.next_live.assign(n + 1, static_cast<uint32_t>(n));
-    for (size_t i = n; i-- > 0;)
-        l.next_live[i] = field_group(c, l.groups[i], true) >= 0 ? static_cast<uint32_t>(i)
-                                                                 : l.next_live[i + 1];
+    l.scan = NO_WORD;
+    return false;
+}
+
+// The first group at or after i that can act, listing as far as it;
+// groups.size() when none can.
+size_t next_live(Conversion &c, FieldGroups &l, size_t i)
+{
+    size_t r = i;
+    for (;;) {
+        if (r == l.groups.size() && !list_more(c, l))
+            break;
+        if (l.up[r] == r)
+            break;
+        r = l.up[r];
+    }
+    // The groups passed on the way cannot act: the next look jumps them.
+    while (i < r) {
+        size_t n = l.up[i];
+        l.up[i] = static_cast<uint32_t>(r);
+        i = n;
+    }
+    return r;
 }
 
 void entry_comments(Conversion &c, Word w, const char *label)
@@ -375,8 +413,8 @@ Next cmd_field(Conversion &c, const Invocation &w)
     FieldGroups &l = lists[depth];
     if (!covers(c, l, w.word))
         list_groups(c, l, w.word);
-    size_t n = l.groups.size();
-    for (size_t i = l.next_live[first_group_after(l, w.word)]; i < n; i = l.next_live[i + 1]) {
+    for (size_t i = next_live(c, l, first_group_after(l, w.word)); i < l.groups.size();
+         i = next_live(c, l, i + 1)) {
         int result = field_group(c, l.groups[i], false);
         if (result >= 0)
             return result == 0 ? Next::Go : Next::SkipGroup;

@@ -558,6 +558,23 @@ TEST(Hostile, TableWhoseRowsEachGiveABoundary)
     }
 }
 
+TEST(Hostile, FieldResultOfAWholeDocument)
+{
+    // A field whose result holds 22 MB (as INCLUDETEXT's holds the text it
+    // includes): the groups after \field were listed to the end of the
+    // result, and whether it shows text was found from its end, so all of
+    // it was read before a byte was written (177 MB at the peak).
+    for (const char *instruction : {"PAGE", "INCLUDETEXT \"other.doc\""}) {
+        SCOPED_TRACE(instruction);
+        Input in;
+        in << std::string("{\\rtf1 {\\field{\\*\\fldinst ") + instruction + "}{\\fldrslt ";
+        in.repeat("lorem ipsum dolor \\b sit\\b0  amet\\par ", 600000) << "}} tail}";
+        Bounded run = run_bounded(in, 0.5);
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_TRUE(contains(run.r.out, "(tail)"));
+    }
+}
+
 TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
 {
     // Each \fldinst looks for the group after it, and each \field handled
