@@ -606,13 +606,18 @@ std::vector<long> widths(const std::vector<int> &g, size_t columns)
 
 struct Shape {
     std::vector<long> widths;
+    std::vector<long> lefts;  // lefts[i]: the widths of the columns before i
     long total = 0;
+    explicit Shape(std::vector<long> w) : widths(std::move(w)), lefts(1, 0)
+    {
+        for (long x : widths)
+            lefts.push_back(lefts.back() + x);
+        total = lefts.back();
+    }
+    // (From the sums: a row of thousands of cells asks for each of them.)
     long right_of(size_t first, int span) const
     {
-        long right = 0;
-        for (size_t i = 0; i < first + static_cast<size_t>(span) && i < widths.size(); i++)
-            right += widths[i];
-        return right;
+        return lefts[std::min(first + static_cast<size_t>(span), widths.size())];
     }
     long width_of(size_t first, int span) const
     {
@@ -695,10 +700,7 @@ void write_table(Conversion &c, const OpenTable &t)
         g.clear();
     size_t columns = 0;
     std::vector<std::vector<Out>> rows = layout(t, g, columns);
-    Shape shape;
-    shape.widths = widths(g, columns);
-    for (long w : shape.widths)
-        shape.total += w;
+    Shape shape(widths(g, columns));
     std::string column_tags;
     if (c.p.table_column)
         for (long w : shape.widths)

@@ -558,6 +558,20 @@ TEST(Hostile, TableWhoseRowsEachGiveABoundary)
     }
 }
 
+TEST(Hostile, RowOfManyCells)
+{
+    // One row of 160000 cells under a format that writes each cell's right
+    // edge (rtf's \cellx): each edge was summed from every column before
+    // it, which took time growing with the square of the row.
+    const std::string path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
+    Input in;
+    in << "{\\rtf1\\trowd\\cellx1000 ";
+    in.repeat("\\intbl x\\cell", 160000) << "\\row}";
+    Bounded run = run_bounded(in, 4, {"--rtf"}, false, path);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_TRUE(contains(run.r.out, "\\row"));
+}
+
 TEST(Hostile, FieldResultOfAWholeDocument)
 {
     // A field whose result holds 22 MB (as INCLUDETEXT's holds the text it
