@@ -552,16 +552,18 @@ void attrs_express_all_frames(Conversion &c)
 void attrs_unexpress_all_frames(Conversion &c)
 {
     AttrFrames &a = c.attrs;
-    if (!a.holding) {
+    if (a.holding) {
+        for (size_t i = a.shown.size(); i-- > 0;) {
+            const AttrEntry &e = entry_at(a, a.shown[i]);
+            express_end(c, e.kind, param_of(a.frames[a.shown[i] >> 32], e));
+        }
+    } else {
+        // Every entry was written (the list is not kept up).
         for (size_t f = a.count; f-- > a.base;) {
             const AttrStack &s = a.frames[f];
             for (size_t i = s.entries.size(); i-- > 0;)
                 express_end(c, s.entries[i].kind, param_of(s, s.entries[i]));
         }
-    }
-    for (size_t i = a.holding ? a.shown.size() : 0; i-- > 0;) {
-        const AttrEntry &e = entry_at(a, a.shown[i]);
-        express_end(c, e.kind, param_of(a.frames[a.shown[i] >> 32], e));
     }
     a.shown.clear();
     a.unrevealed = 0;

@@ -27,27 +27,29 @@ bool is(const WordTree &t, Word w, const char *s)
 // a picture.  Read only as far as the first such word.
 bool shows_text(const WordTree &t, Word group)
 {
-    int depth = 0;  // of the groups inside it
-    for (Word w = t.settle(group + 1);; w = t.settle(w + 1)) {
-        if (t.is_end(w)) {
-            if (depth-- == 0)
-                return false;
-            continue;
-        }
-        const char *s = t.string(w);
-        if (s == nullptr) {
-            depth++;
-            continue;
-        }
-        if (s[0] != '\\') {
-            if (s[strspn(s, " ")] != 0)
+    TreeWalk walk(t, t.child(group));
+    for (;;) {
+        switch (walk.next()) {
+        case TreeWalk::Group:
+            walk.enter();
+            break;
+        case TreeWalk::Exit:
+            break;
+        case TreeWalk::End:
+            return false;
+        case TreeWalk::Text: {
+            const char *s = walk.text();
+            if (s[0] != '\\') {
+                if (s[strspn(s, " ")] != 0)
+                    return true;
+            } else if (s[1] == '\'' || !strcmp(s, "\\pict") ||
+                       (names_unicode(s) && s[2] != 'c')) {
                 return true;
-        } else if (s[1] == '\'' || !strcmp(s, "\\pict") ||
-                   (names_unicode(s) && s[2] != 'c')) {
-            return true;
+            }
+            break;
+        }
         }
     }
-    return false;
 }
 
 // The first group after w, past the field's flags between (\flddirty and
