@@ -56,11 +56,22 @@ int Input::check(Report &report)
 
 // What the input has now, up to `size` bytes: a pipe's bytes are converted
 // as they come, not once a buffer is full.  Before waiting for them, the
-// output converted so far goes out (the library has handed it over).
+// output converted so far goes out (the library has handed it over).  A
+// file is not waited on, but a conversion may read far before it writes
+// again (a picture's data): what it has written goes out at a read once
+// it has waited 2 ms, so the first bytes come early at the cost of a write
+// now and then.
 size_t Input::fill(char *buffer, size_t size)
 {
-    if (!S_ISREG(st_.st_mode))
+    if (!S_ISREG(st_.st_mode)) {
         fflush(stdout);
+    } else {
+        auto now = std::chrono::steady_clock::now();
+        if (now - handed_on_ >= std::chrono::milliseconds(2)) {
+            fflush(stdout);
+            handed_on_ = now;
+        }
+    }
     for (;;) {
         ssize_t n = ::read(fileno(f_), buffer, size);
         if (n >= 0)

@@ -5,6 +5,7 @@
 #ifndef TROVIX_SRC_INPUT_H
 #define TROVIX_SRC_INPUT_H
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -47,6 +48,7 @@ private:
     std::string start_;  // bytes read ahead, delivered first
     size_t start_used_ = 0;
     int read_error_ = 0;
+    std::chrono::steady_clock::time_point handed_on_ = std::chrono::steady_clock::now();
 };
 
 #endif

@@ -739,8 +739,10 @@ Word Reader::start()
 // The next pieces of the input: words, braces, or the end of the document,
 // where the groups still open are closed and the top-level chain ends.
 // Some tokens are read at once, as long as the bytes already read hold
-// them (a pipe is not waited on for more than the conversion needs).
-// Returns false once the end is past.
+// them (a pipe is not waited on for more than the conversion needs); in a
+// picture one at a time, as its data may be megabytes in one word, which
+// the words before it should not wait for.  Returns false once the end is
+// past.
 bool Reader::read_more()
 {
     if (!started_) {
@@ -752,7 +754,8 @@ bool Reader::read_more()
     bool appended = false;
     for (int k = 0; !ended_; k++) {
         appended |= read_token();
-        if (appended && (k + 1 >= batch || read_buf_end_ - read_buf_index_ < enough))
+        if (appended && (k + 1 >= batch || read_buf_end_ - read_buf_index_ < enough ||
+                         pict_level_ != no_pict))
             break;
     }
     return appended;

@@ -248,4 +248,47 @@ TEST(Streaming, OutputBeforeTheInputEnds)
     }
 }
 
+// A file whose first paragraph is followed by a picture of many megabytes,
+// one word of hexadecimal digits: the paragraph comes out while the picture
+// is still being read, not when the conversion ends.
+TEST(Streaming, FirstParagraphBeforeALongPicture)
+{
+    signal(SIGPIPE, SIG_IGN);
+    std::string doc = head + "\\pard\\plain Paragraph 0 of the stream.\\par\n"
+                             "\\pard{\\pict\\pngblip\\picw640\\pich480\n89504e470d0a1a0a";
+    std::string line;
+    for (int i = 0; i < 64; i++)
+        line += "0123456789abcdef";
+    line += "\r\n";
+    while (doc.size() < (24u << 20))
+        doc += line;
+    doc += "}\\par Last.\\par}";
+    std::string path = temp_dir() + "/long-picture.rtf";
+    write_file(path, doc);
+    for (const char *personality : {"--text", "--md"}) {
+        SCOPED_TRACE(personality);
+        Child c = spawn({"-P", TROVIX_SOURCE_DIR "/share/", personality, "--nopict", path});
+        close(c.in);
+        auto start = Clock::now();
+        std::string out;
+        double first = -1;
+        char buf[4096];
+        for (;;) {
+            ssize_t n = read(c.out, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, static_cast<size_t>(n));
+            if (first < 0 && out.find("Paragraph 0 of the stream") != std::string::npos)
+                first = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        double all = std::chrono::duration<double>(Clock::now() - start).count();
+        close(c.out);
+        EXPECT_EQ(wait_for(c).status, 0);
+        ASSERT_GE(first, 0) << out.substr(0, 300);
+        EXPECT_NE(out.find("Last."), std::string::npos);
+        printf("  %s: the first paragraph after %.3f s of %.3f s\n", personality, first, all);
+        EXPECT_LT(first, all / 2);
+    }
+}
+
 }  // namespace
