@@ -72,7 +72,8 @@ void find_page_parts(Conversion &c, Word root)
     bool title_page = false;
     Word words = 0;
     size_t until = t.text_bytes() + look_ahead_bytes;
-    for (Word w = t.child(rtf); w != NO_WORD && words++ < look_ahead; w = t.next(w)) {
+    for (Word w = t.child(rtf); w != NO_WORD && words++ < look_ahead && t.text_bytes() < until;
+         w = t.next(w)) {
         if (t.is_group(w) && !t.read_to_end(w, until))
             break;
         const char *s = t.string(w);

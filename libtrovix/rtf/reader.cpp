@@ -14,7 +14,12 @@ namespace trovix {
 
 namespace {
 
-constexpr size_t read_size = 1 << 16;
+// A test build reads in tiny pieces, so that every way a token can span
+// two reads is taken.
+#ifndef TROVIX_READ_SIZE
+#define TROVIX_READ_SIZE (1 << 16)
+#endif
+constexpr size_t read_size = TROVIX_READ_SIZE;
 
 // Bytes that end a text run or need a look of their own inside one.
 enum : unsigned char { RUN_PLAIN = 0, RUN_END = 1, RUN_LINE = 2, RUN_NUL = 3 };
@@ -446,6 +451,9 @@ void Reader::skip_spaces()
 // `first` is a space or the first byte of a text word; a ';' or a NUL byte
 // where a word would begin is left for a word of its own, and the bytes
 // after a NUL inside a word are left out, as that word's text ends there.
+// A run that reaches the end of a read with a read's worth of bytes ends
+// before the word it is in, which starts the next run: text without control
+// words is held a piece at a time, not whole.
 void Reader::read_run(int first)
 {
     bool word_start = first == ' ';
@@ -477,8 +485,11 @@ void Reader::read_run(int first)
                     read_buf_index_ += static_cast<size_t>(p - start);
                     word_start = false;
                 }
-                if (p == end)
+                if (p == end) {
+                    if (!dropping && cut_before(start, end))
+                        return;
                     break;
+                }
                 unsigned char c = *p;
                 if (c == '\\' || c == '{' || c == '}')
                     return;  // left in the buffer: read again as the next word
@@ -531,6 +542,35 @@ void Reader::read_run(int first)
         else if (!dropping)
             store(c);
     }
+}
+
+// At the end of a read: a run of a read's worth of bytes or more ends
+// before its last word, which is read again as the start of the next run.
+// The bytes from `from` to `end`, the buffer's end, were kept as they are
+// (single spaces among them); the word began after the last space there,
+// or at `from` when the byte before it was a space or a tab.  Returns
+// whether the run ends there.
+bool Reader::cut_before(const unsigned char *from, const unsigned char *end)
+{
+    size_t held = input_len_ + static_cast<size_t>(pending_end_ - pending_);
+    if (held < read_size)
+        return false;
+    const unsigned char *word = end;
+    while (word > from && word[-1] != ' ')
+        word--;
+    if (word == from && !(from > read_buf_ && (from[-1] == ' ' || from[-1] == '\t')))
+        return false;  // the word began before: its start is not in hand
+    size_t n = static_cast<size_t>(end - word);
+    if (held <= n)
+        return false;
+    // The word's bytes are the run's last: pending in the buffer, or stored.
+    if (pending_ != pending_end_)
+        pending_end_ -= n;
+    else
+        input_len_ -= n;
+    read_buf_index_ = static_cast<size_t>(word - read_buf_);
+    last_returned_ch_ = ' ';
+    return true;
 }
 
 // The bytes of a run at p in the read buffer, after those kept so far.

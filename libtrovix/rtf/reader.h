@@ -105,6 +105,7 @@ private:
     bool no_spaces_next() const;
     void read_text_run(int first);
     void read_run(int first);
+    bool cut_before(const unsigned char *from, const unsigned char *end);
     bool finish_run();
     void keep(const unsigned char *p, size_t n);
     void settle_pending();

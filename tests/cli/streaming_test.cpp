@@ -291,4 +291,58 @@ TEST(Streaming, FirstParagraphBeforeALongPicture)
     }
 }
 
+// One paragraph of 48 MB of words with no control word between them: read
+// and converted a piece at a time, in a few megabytes, every word written.
+TEST(Streaming, LongRunOfTextInBoundedMemory)
+{
+    if (instrumented)
+        GTEST_SKIP() << "memory is measured in a build without sanitizers";
+    signal(SIGPIPE, SIG_IGN);
+    for (const char *personality : {"--text", "--html"}) {
+        SCOPED_TRACE(personality);
+        auto convert = [&](unsigned long words, std::string &tail) {
+            Child c = spawn({"-P", TROVIX_SOURCE_DIR "/share/", personality});
+            std::thread writer([&] {
+                bool ok = write_all(c.in, "{\\rtf1\\ansi\\pard ");
+                std::string block;
+                for (unsigned long i = 0; ok && i < words; i++) {
+                    block += "word" + std::to_string(i) + " ";
+                    if (block.size() >= (1 << 16) || i + 1 == words) {
+                        ok = write_all(c.in, block);
+                        block.clear();
+                    }
+                }
+                if (ok)
+                    write_all(c.in, "last\\par}");
+                close(c.in);
+            });
+            unsigned long long size = 0;
+            std::vector<char> buf(1 << 16);
+            for (;;) {
+                ssize_t n = read(c.out, buf.data(), buf.size());
+                if (n <= 0)
+                    break;
+                size += static_cast<unsigned long long>(n);
+                tail.append(buf.data(), static_cast<size_t>(n));
+                if (tail.size() > 4096)
+                    tail.erase(0, tail.size() - 4096);
+            }
+            writer.join();
+            close(c.out);
+            Ended e = wait_for(c);
+            EXPECT_EQ(e.status, 0);
+            return std::make_pair(size, e.max_rss_kb);
+        };
+        std::string small_tail, big_tail;
+        auto small = convert(10, small_tail);
+        unsigned long words = 5000000;  // 48 MB
+        auto big = convert(words, big_tail);
+        printf("  %s: peak %ld KB for 48 MB of words (%ld KB for ten)\n", personality, big.second,
+               small.second);
+        EXPECT_NE(big_tail.find("word" + std::to_string(words - 1) + " last"), std::string::npos);
+        EXPECT_GE(big.first, 48ull << 20);
+        EXPECT_LE(big.second, small.second + 16 * 1024);
+    }
+}
+
 }  // namespace
