@@ -19,6 +19,11 @@
 //
 // TROVIX_FUZZ_CHECK_REPEAT=1 in the environment converts every input twice
 // and aborts when the second output differs from the first.
+// TROVIX_FUZZ_CHECK_PIECES=1 converts every input from memory and again
+// through a read callback that gives it 1 to 61 bytes at a time, and aborts
+// when the outputs differ (the fuzzing build reads 61 bytes at most, so
+// tokens and runs of text span reads everywhere).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +63,7 @@ const char minimal_personality[] =
 
 trovix_personality *personalities[3];
 bool check_repeat = false;
+bool check_pieces = false;
 
 void to_stderr(void *, trovix_diagnostic_kind, const char *text, size_t length)
 {
@@ -92,9 +98,30 @@ int append(void *user, const char *data, size_t length)
 
 void ignore(void *, trovix_diagnostic_kind, const char *, size_t) {}
 
+// The document a read callback gives in pieces of 1 to 61 bytes, their
+// sizes drawn from the bytes themselves.
+struct Pieces {
+    const uint8_t *data;
+    size_t size, at = 0;
+    unsigned state = 1;
+};
+
+long read_piece(void *user, char *buffer, size_t size)
+{
+    Pieces &in = *static_cast<Pieces *>(user);
+    if (in.at < in.size)
+        in.state = in.state * 33 + in.data[in.at];
+    size_t n = 1 + in.state % 61;
+    n = std::min({n, size, in.size - in.at});
+    memcpy(buffer, in.data + in.at, n);
+    in.at += n;
+    return static_cast<long>(n);
+}
+
 // One conversion of the document; its output is kept in `out` when given.
+// In pieces: through the read callback.
 void convert(const uint8_t *data, size_t size, int modes, const trovix_personality *p,
-             std::string *out)
+             std::string *out, bool in_pieces = false)
 {
     unsigned flags = 0;
     if (modes & 0x01) flags |= TROVIX_DEBUG;
@@ -111,7 +138,12 @@ void convert(const uint8_t *data, size_t size, int modes, const trovix_personali
     else
         trovix_conversion_set_output(c, discard, nullptr);
     trovix_conversion_set_diagnostics(c, ignore, nullptr);
-    trovix_convert(c, data, size);
+    if (in_pieces) {
+        Pieces in{data, size};
+        trovix_convert_stream(c, read_piece, &in);
+    } else {
+        trovix_convert(c, data, size);
+    }
     trovix_conversion_free(c);
 }
 
@@ -137,6 +169,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
     const char *check = getenv("TROVIX_FUZZ_CHECK_REPEAT");
     check_repeat = check && check[0] == '1';
+    const char *pieces = getenv("TROVIX_FUZZ_CHECK_PIECES");
+    check_pieces = pieces && pieces[0] == '1';
     return 0;
 }
 
@@ -154,15 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size--;
         }
     }
-    if (!check_repeat) {
+    if (!check_repeat && !check_pieces) {
         convert(data, size, modes, p, nullptr);
         return 0;
     }
     std::string first, second;
     convert(data, size, modes & ~0x10, p, &first);
-    convert(data, size, modes & ~0x10, p, &second);
+    convert(data, size, modes & ~0x10, p, &second, check_pieces);
     if (first != second) {
-        fprintf(stderr, "fuzz_convert: a second conversion of the same input wrote other output\n");
+        fprintf(stderr, check_pieces ? "fuzz_convert: the input read in pieces wrote other output\n"
+                                     : "fuzz_convert: a second conversion of the same input wrote other output\n");
         abort();
     }
     return 0;
