@@ -104,7 +104,7 @@ Next cmd_fs(Conversion &c, const Invocation &w)
 {
     if (!w.has_param)
         return Next::Go;
-    char num[16];
+    char num[24];  // room for any long, which the compiler cannot rule out
     format_long(w.param / 2, num);
     attr_push(c, ATTR_FONTSIZE, num);
     return Next::Go;
