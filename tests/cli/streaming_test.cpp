@@ -260,7 +260,7 @@ TEST(Streaming, FirstParagraphBeforeALongPicture)
     for (int i = 0; i < 64; i++)
         line += "0123456789abcdef";
     line += "\r\n";
-    while (doc.size() < (24u << 20))
+    while (doc.size() < (48u << 20))
         doc += line;
     doc += "}\\par Last.\\par}";
     std::string path = temp_dir() + "/long-picture.rtf";
