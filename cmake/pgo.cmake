@@ -14,13 +14,12 @@
 # profile's files are named by the objects' paths below each build tree
 # (-fprofile-prefix-path), which are the same in both.
 
-# Both builds optimise the library at -O3 (libtrovix/CMakeLists.txt): with
-# a profile, the inlining and unrolling it adds pay (3 to 10 % on the
-# benchmark's inputs over -O2 with the same profile); without one they did
-# not.  The link-time optimisation of the program takes the same level.
+# Both builds optimise the library at -O3 (libtrovix/CMakeLists.txt), and
+# the program and the shared library link with it: with a profile, the
+# inlining and unrolling it adds pay (3 to 10 % on the benchmark's inputs
+# over -O2 with the same profile); without one they did not.
 if(TROVIX_PGO_GENERATE OR (TROVIX_PGO AND CMAKE_BUILD_TYPE MATCHES "Rel"))
   set(trovix_library_optimisation -O3)
-  add_link_options(-O3)
 endif()
 
 if(TROVIX_PGO_GENERATE)

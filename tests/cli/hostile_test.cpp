@@ -506,8 +506,9 @@ TEST(Hostile, FormattingOfDeepGroupsAcrossBlocks)
             Bounded run = run_bounded(in, 4, {format}, false, path);
             EXPECT_EQ(run.r.status, 0);
             EXPECT_LT(run.r.out.size(), 40 * input_size);
-            if (group[2] == 'b')
+            if (group[2] == 'b') {
                 EXPECT_TRUE(contains(run.r.out, "last"));
+            }
         }
     }
 }
