@@ -779,10 +779,11 @@ Word Reader::start()
 // The next pieces of the input: words, braces, or the end of the document,
 // where the groups still open are closed and the top-level chain ends.
 // Some tokens are read at once, as long as the bytes already read hold
-// them (a pipe is not waited on for more than the conversion needs); in a
-// picture one at a time, as its data may be megabytes in one word, which
-// the words before it should not wait for.  Returns false once the end is
-// past.
+// them (a pipe is not waited on for more than the conversion needs).  The
+// tokens end where a picture begins or ends: its data may be megabytes in
+// one word, which the words before it should not wait for, nor should the
+// next picture be read before this one is converted.  Returns false once
+// the end is past.
 bool Reader::read_more()
 {
     if (!started_) {
@@ -792,10 +793,11 @@ bool Reader::read_more()
     constexpr int batch = 64;
     constexpr size_t enough = 4096;  // bytes in hand for another token
     bool appended = false;
+    size_t pict_level = pict_level_;
     for (int k = 0; !ended_; k++) {
         appended |= read_token();
         if (appended && (k + 1 >= batch || read_buf_end_ - read_buf_index_ < enough ||
-                         pict_level_ != no_pict))
+                         pict_level_ != pict_level))
             break;
     }
     return appended;
