@@ -555,9 +555,17 @@ bool Reader::cut_before(const unsigned char *from, const unsigned char *end)
     size_t held = input_len_ + static_cast<size_t>(pending_end_ - pending_);
     if (held < read_size)
         return false;
-    const unsigned char *word = end;
-    while (word > from && word[-1] != ' ')
-        word--;
+    const unsigned char *word = from;
+#if defined(__linux__)
+    if (const void *space = memrchr(from, ' ', static_cast<size_t>(end - from)))
+        word = static_cast<const unsigned char *>(space) + 1;
+#else
+    for (const unsigned char *q = end; q > from; q--)
+        if (q[-1] == ' ') {
+            word = q;
+            break;
+        }
+#endif
     if (word == from && !(from > read_buf_ && (from[-1] == ' ' || from[-1] == '\t')))
         return false;  // the word began before: its start is not in hand
     size_t n = static_cast<size_t>(end - word);
