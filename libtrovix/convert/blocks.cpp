@@ -50,16 +50,32 @@ void restore(Conversion &c, const Redirect &r)
     c.out.set_target(r.fn, r.user);
 }
 
-// A length in twips as points: 720 is "36", 283 is "14.15".
+// A length in twips as points: 720 is "36", 283 is "14.15", -1 is "-0.05".
+// A twentieth has at most two decimals, so they are made from the
+// remainder: the same digits "%.2f" gives, without formatting a double
+// (a paragraph's indents and spacing are written for every paragraph).
 std::string points(long twips)
 {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%.2f", static_cast<double>(twips) / 20.0);
-    std::string s = buf;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
+    if (twips <= -(1L << 40) || twips >= (1L << 40)) {  // beyond, as a double gives it
+        char buf[32];
+        snprintf(buf, sizeof buf, "%.2f", static_cast<double>(twips) / 20.0);
+        std::string s = buf;
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+        return s;
+    }
+    unsigned long u = twips < 0 ? 0ul - static_cast<unsigned long>(twips) : static_cast<unsigned long>(twips);
+    std::string s = twips < 0 ? "-" : "";
+    s += std::to_string(u / 20);
+    unsigned hundredths = static_cast<unsigned>(u % 20) * 5;
+    if (hundredths != 0) {
+        s += '.';
+        s += static_cast<char>('0' + hundredths / 10);
+        if (hundredths % 10 != 0)
+            s += static_cast<char>('0' + hundredths % 10);
+    }
     return s;
 }
 
