@@ -9,8 +9,10 @@ namespace trovix {
 
 void Diag::text(const char *s, size_t n, trovix_diagnostic_kind kind) const
 {
-    if (fn)
+    if (fn) {
+        messages++;
         fn(user, kind, s, n);
+    }
 }
 
 void Diag::text(const char *s) const

@@ -12,6 +12,9 @@ namespace trovix {
 struct Diag {
     trovix_diagnostic_fn fn = nullptr;
     void *user = nullptr;
+    // How many messages went out, for the callers that make a text once and
+    // reuse it only when its making said nothing.
+    mutable unsigned long messages = 0;
 
     void text(const char *s, size_t n, trovix_diagnostic_kind kind = TROVIX_WARNING) const;
     void text(const char *s) const;

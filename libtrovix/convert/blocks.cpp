@@ -333,6 +333,13 @@ void open_item(Conversion &c, Item item, const std::string &props)
 
 std::string properties(Conversion &c, const ParaProps &p)
 {
+    // Made once for the same values: most paragraphs of a document share
+    // them.  (Not when a tag's making warned: each paragraph warns again.)
+    BlockState &b = c.blocks;
+    const int key[6] = {p.align, p.left, p.right, p.first, p.before, p.after};
+    if (b.props_known && std::equal(key, key + 6, b.props_key))
+        return b.props_text;
+    unsigned long messages = c.diag.messages;
     static const TagField aligns[] = {&P::para_align_left, &P::para_align_right,
                                       &P::para_align_center, &P::para_align_justify};
     std::string s = text(c, aligns[std::clamp(p.align, 0, 3)]);
@@ -347,6 +354,9 @@ std::string properties(Conversion &c, const ParaProps &p)
             s += text(c, l.f, {points(l.value), number(l.value)});
     if (!s.empty() && c.p.para_properties)
         s = text(c, &P::para_properties, {s});
+    std::copy(key, key + 6, b.props_key);
+    b.props_known = c.diag.messages == messages;
+    b.props_text = s;
     return s;
 }
 

@@ -156,6 +156,11 @@ struct BlockState {
     int line_start_digits = 0;  // of a number the line starts with
     // Paragraph properties, one set per open group.
     std::vector<ParaProps> props;
+    // The text of the last properties written (alignment, indents and
+    // spacing, in that order), which most paragraphs share.
+    int props_key[6] = {-1, 0, 0, 0, 0, 0};
+    bool props_known = false;
+    std::string props_text;
     Flow body;
     // Outermost first: depth = index + 1.  Cells keep pointers to their
     // table, so tables do not move.
