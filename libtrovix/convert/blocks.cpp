@@ -337,8 +337,9 @@ std::string properties(Conversion &c, const ParaProps &p)
     // them.  (Not when a tag's making warned: each paragraph warns again.)
     BlockState &b = c.blocks;
     const int key[6] = {p.align, p.left, p.right, p.first, p.before, p.after};
-    if (b.props_known && std::equal(key, key + 6, b.props_key))
-        return b.props_text;
+    for (int i = 0; i < b.props_count; i++)
+        if (std::equal(key, key + 6, b.props_texts[i].key))
+            return b.props_texts[i].text;
     unsigned long messages = c.diag.messages;
     static const TagField aligns[] = {&P::para_align_left, &P::para_align_right,
                                       &P::para_align_center, &P::para_align_justify};
@@ -354,9 +355,13 @@ std::string properties(Conversion &c, const ParaProps &p)
             s += text(c, l.f, {points(l.value), number(l.value)});
     if (!s.empty() && c.p.para_properties)
         s = text(c, &P::para_properties, {s});
-    std::copy(key, key + 6, b.props_key);
-    b.props_known = c.diag.messages == messages;
-    b.props_text = s;
+    if (c.diag.messages == messages) {
+        BlockState::PropsText &kept = b.props_texts[b.props_next];
+        std::copy(key, key + 6, kept.key);
+        kept.text = s;
+        b.props_next = (b.props_next + 1) % 4;
+        b.props_count = std::max(b.props_count, b.props_next == 0 ? 4 : b.props_next);
+    }
     return s;
 }
 

@@ -156,11 +156,14 @@ struct BlockState {
     int line_start_digits = 0;  // of a number the line starts with
     // Paragraph properties, one set per open group.
     std::vector<ParaProps> props;
-    // The text of the last properties written (alignment, indents and
-    // spacing, in that order), which most paragraphs share.
-    int props_key[6] = {-1, 0, 0, 0, 0, 0};
-    bool props_known = false;
-    std::string props_text;
+    // The texts of the last few properties written (alignment, indents and
+    // spacing, in that order): most paragraphs share one of a few.
+    struct PropsText {
+        int key[6];
+        std::string text;
+    };
+    PropsText props_texts[4];
+    int props_count = 0, props_next = 0;
     Flow body;
     // Outermost first: depth = index + 1.  Cells keep pointers to their
     // table, so tables do not move.
