@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,32 +125,35 @@ struct Streamed {
     Ended ended{};
 };
 
-Streamed stream(const std::vector<std::string> &args, unsigned long paragraphs)
+// The document `start`, piece(0) to piece(n - 1) and `end`, written into
+// the program's standard input 64 KB at a time.
+Streamed stream(const std::vector<std::string> &args, const std::string &start, unsigned long n,
+                const std::function<std::string(unsigned long)> &piece, const std::string &end)
 {
     signal(SIGPIPE, SIG_IGN);
     Child c = spawn(args);
     std::thread writer([&] {
         std::string block;
-        bool ok = write_all(c.in, head);
-        for (unsigned long i = 0; ok && i < paragraphs; i++) {
-            block += paragraph(i);
-            if (block.size() >= (1 << 16) || i + 1 == paragraphs) {
+        bool ok = write_all(c.in, start);
+        for (unsigned long i = 0; ok && i < n; i++) {
+            block += piece(i);
+            if (block.size() >= (1 << 16) || i + 1 == n) {
                 ok = write_all(c.in, block);
                 block.clear();
             }
         }
         if (ok)
-            write_all(c.in, "}");
+            write_all(c.in, end);
         close(c.in);
     });
     Streamed s;
     std::vector<char> buf(1 << 16);
     for (;;) {
-        ssize_t n = read(c.out, buf.data(), buf.size());
-        if (n <= 0)
+        ssize_t got = read(c.out, buf.data(), buf.size());
+        if (got <= 0)
             break;
-        s.size += static_cast<unsigned long long>(n);
-        s.tail.append(buf.data(), static_cast<size_t>(n));
+        s.size += static_cast<unsigned long long>(got);
+        s.tail.append(buf.data(), static_cast<size_t>(got));
         if (s.tail.size() > 4096)
             s.tail.erase(0, s.tail.size() - 4096);
     }
@@ -157,6 +161,37 @@ Streamed stream(const std::vector<std::string> &args, unsigned long paragraphs)
     close(c.out);
     s.ended = wait_for(c);
     return s;
+}
+
+Streamed stream(const std::vector<std::string> &args, unsigned long paragraphs)
+{
+    return stream(args, head, paragraphs, paragraph, "}");
+}
+
+// Everything the program writes, and when `marker` first came in it (in
+// seconds from `start`; -1 when it did not).  `seen` is called then.
+struct Watched {
+    std::string out;
+    double first = -1;
+};
+
+Watched watch(int fd, Clock::time_point start, const std::string &marker,
+              const std::function<void()> &seen = {})
+{
+    Watched w;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        w.out.append(buf, static_cast<size_t>(n));
+        if (w.first < 0 && w.out.find(marker) != std::string::npos) {
+            w.first = std::chrono::duration<double>(Clock::now() - start).count();
+            if (seen)
+                seen();
+        }
+    }
+    return w;
 }
 
 // The paragraphs of a document of about `bytes` bytes.
@@ -225,26 +260,14 @@ TEST(Streaming, OutputBeforeTheInputEnds)
             }
             close(c.in);
         });
-        std::string out;
-        double first = -1;
-        char buf[4096];
-        for (;;) {
-            ssize_t n = read(c.out, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, static_cast<size_t>(n));
-            if (first < 0 && out.find("Paragraph 0 of the stream") != std::string::npos) {
-                first = std::chrono::duration<double>(Clock::now() - start).count();
-                stop = true;
-            }
-        }
+        Watched w = watch(c.out, start, "Paragraph 0 of the stream", [&] { stop = true; });
         writer.join();
         close(c.out);
         Ended e = wait_for(c);
         EXPECT_EQ(e.status, 0);
-        ASSERT_GE(first, 0) << out.substr(0, 300);
-        printf("  %s: the first paragraph after %.3f s\n", personality, first);
-        EXPECT_LT(first, 3.0);
+        ASSERT_GE(w.first, 0) << w.out.substr(0, 300);
+        printf("  %s: the first paragraph after %.3f s\n", personality, w.first);
+        EXPECT_LT(w.first, 3.0);
     }
 }
 
@@ -270,24 +293,14 @@ TEST(Streaming, FirstParagraphBeforeALongPicture)
         Child c = spawn({"-P", TROVIX_SOURCE_DIR "/share/", personality, "--nopict", path});
         close(c.in);
         auto start = Clock::now();
-        std::string out;
-        double first = -1;
-        char buf[4096];
-        for (;;) {
-            ssize_t n = read(c.out, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, static_cast<size_t>(n));
-            if (first < 0 && out.find("Paragraph 0 of the stream") != std::string::npos)
-                first = std::chrono::duration<double>(Clock::now() - start).count();
-        }
+        Watched w = watch(c.out, start, "Paragraph 0 of the stream");
         double all = std::chrono::duration<double>(Clock::now() - start).count();
         close(c.out);
         EXPECT_EQ(wait_for(c).status, 0);
-        ASSERT_GE(first, 0) << out.substr(0, 300);
-        EXPECT_NE(out.find("Last."), std::string::npos);
-        printf("  %s: the first paragraph after %.3f s of %.3f s\n", personality, first, all);
-        EXPECT_LT(first, all / 2);
+        ASSERT_GE(w.first, 0) << w.out.substr(0, 300);
+        EXPECT_NE(w.out.find("Last."), std::string::npos);
+        printf("  %s: the first paragraph after %.3f s of %.3f s\n", personality, w.first, all);
+        EXPECT_LT(w.first, all / 2);
     }
 }
 
@@ -300,48 +313,19 @@ TEST(Streaming, LongRunOfTextInBoundedMemory)
     signal(SIGPIPE, SIG_IGN);
     for (const char *personality : {"--text", "--html"}) {
         SCOPED_TRACE(personality);
-        auto convert = [&](unsigned long words, std::string &tail) {
-            Child c = spawn({"-P", TROVIX_SOURCE_DIR "/share/", personality});
-            std::thread writer([&] {
-                bool ok = write_all(c.in, "{\\rtf1\\ansi\\pard ");
-                std::string block;
-                for (unsigned long i = 0; ok && i < words; i++) {
-                    block += "word" + std::to_string(i) + " ";
-                    if (block.size() >= (1 << 16) || i + 1 == words) {
-                        ok = write_all(c.in, block);
-                        block.clear();
-                    }
-                }
-                if (ok)
-                    write_all(c.in, "last\\par}");
-                close(c.in);
-            });
-            unsigned long long size = 0;
-            std::vector<char> buf(1 << 16);
-            for (;;) {
-                ssize_t n = read(c.out, buf.data(), buf.size());
-                if (n <= 0)
-                    break;
-                size += static_cast<unsigned long long>(n);
-                tail.append(buf.data(), static_cast<size_t>(n));
-                if (tail.size() > 4096)
-                    tail.erase(0, tail.size() - 4096);
-            }
-            writer.join();
-            close(c.out);
-            Ended e = wait_for(c);
-            EXPECT_EQ(e.status, 0);
-            return std::make_pair(size, e.max_rss_kb);
-        };
-        std::string small_tail, big_tail;
-        auto small = convert(10, small_tail);
+        auto word = [](unsigned long i) { return "word" + std::to_string(i) + " "; };
+        std::vector<std::string> args = {"-P", TROVIX_SOURCE_DIR "/share/", personality};
+        const char *start = "{\\rtf1\\ansi\\pard ", *end = "last\\par}";
+        Streamed small = stream(args, start, 10, word, end);
         unsigned long words = 5000000;  // 48 MB
-        auto big = convert(words, big_tail);
-        printf("  %s: peak %ld KB for 48 MB of words (%ld KB for ten)\n", personality, big.second,
-               small.second);
-        EXPECT_NE(big_tail.find("word" + std::to_string(words - 1) + " last"), std::string::npos);
-        EXPECT_GE(big.first, 48ull << 20);
-        EXPECT_LE(big.second, small.second + 16 * 1024);
+        Streamed big = stream(args, start, words, word, end);
+        EXPECT_EQ(small.ended.status, 0);
+        EXPECT_EQ(big.ended.status, 0);
+        printf("  %s: peak %ld KB for 48 MB of words (%ld KB for ten)\n", personality,
+               big.ended.max_rss_kb, small.ended.max_rss_kb);
+        EXPECT_NE(big.tail.find("word" + std::to_string(words - 1) + " last"), std::string::npos);
+        EXPECT_GE(big.size, 48ull << 20);
+        EXPECT_LE(big.ended.max_rss_kb, small.ended.max_rss_kb + 16 * 1024);
     }
 }
 
