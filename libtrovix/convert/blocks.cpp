@@ -360,7 +360,7 @@ std::string properties(Conversion &c, const ParaProps &p)
         std::copy(key, key + 6, kept.key);
         kept.text = s;
         b.props_next = (b.props_next + 1) % 4;
-        b.props_count = std::max(b.props_count, b.props_next == 0 ? 4 : b.props_next);
+        b.props_count = std::min(b.props_count + 1, 4);
     }
     return s;
 }
