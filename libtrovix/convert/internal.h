@@ -134,6 +134,9 @@ void comment_text(Conversion &c, const char *text);
 // personality has it), or above 255 its UTF-8.  False when nothing is
 // written: the writer's fallback stands for the character then.
 bool write_code_point(Conversion &c, int32_t key, int32_t cp);
+// The same character's text appended to `out` (nothing where nothing would
+// be written), for text that goes into a tag's argument.
+void code_point_into(Conversion &c, int32_t key, int32_t cp, std::string &out);
 // Whether a \u unit (0 to 65535) is a character of the Basic Multilingual
 // Plane above 255 and no surrogate half: written as it is, with no checks.
 inline bool plain_unit(int unit)

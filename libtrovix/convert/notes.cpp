@@ -30,7 +30,8 @@ void put(Conversion &c, TagField f, std::initializer_list<std::string_view> args
     c.out.write(s.data(), s.size());
 }
 
-bool is_control(const char *s, const char *name)
+// (Inline: asked after every text word that a group follows.)
+__attribute__((always_inline)) inline bool is_control(const char *s, const char *name)
 {
     return s && s[0] == '\\' && s[1] == name[0] && strcmp(s + 1, name) == 0;
 }
@@ -57,11 +58,73 @@ std::string roman(int n)
 // kind (\ftnalt) and whether it numbers its mark itself (\chftn).  Where
 // no \chftn comes first and a short text stands before the note's first
 // \pard, that text is the writer's own mark (LibreOffice writes
-// {\*\footnote\ftnalt $\pard...} for a note marked "$").
+// {\*\footnote\ftnalt $\pard...} for a note marked "$"); so are up to
+// four characters given as \uN, each with its fallback or none
+// ({\*\footnote \u8224\'86\pard...} for one marked with a dagger).
 struct Opening {
     bool endnote = false;
     Word own_mark = NO_WORD;
+    Word mark_last = NO_WORD;  // the last word of a mark of characters
+    int params[4] = {};        // their \uN numbers, as written
+    int count = 0;
 };
+
+// The unit of a word \uN (0 to 65535), or -1; *param its number.
+int unicode_unit(const char *s, size_t len, int *param = nullptr)
+{
+    if (len < 3 || s[0] != '\\' || s[1] != 'u')
+        return -1;
+    size_t i = s[2] == '-' ? 3 : 2;
+    if (i == len || len - i > 6)
+        return -1;
+    long v = 0;
+    for (; i < len; i++) {
+        if (static_cast<unsigned>(s[i] - '0') >= 10)
+            return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    if (s[2] == '-')
+        v = -v;
+    if (v < -32768 || v > 65535)
+        return -1;
+    if (param)
+        *param = static_cast<int>(v);
+    return static_cast<int>(v < 0 ? v + 65536 : v);
+}
+
+// A \uN character's fallback, as the reader keeps it in a note: an
+// escaped byte or a byte of text.
+bool fallback_word(const char *s, size_t len)
+{
+    return (len == 4 && s[0] == '\\' && s[1] == '\'') ||
+           (len == 1 && s[0] != ' ' && s[0] != '\t' && s[0] != '\\');
+}
+
+// The characters from w on up to the note's \pard, when they are all a
+// mark may be and the personality writes each of them.
+bool character_mark(Conversion &c, Word w, Opening &o)
+{
+    for (; w != NO_WORD; w = c.tree.next(w)) {
+        const char *s = c.tree.string(w);
+        if (s == nullptr)
+            return false;
+        if (is_control(s, "pard"))
+            return o.count > 0;
+        int param;
+        if (unicode_unit(s, c.tree.length(w), &param) < 0 || o.count == 4 ||
+            !unicode_char_written(c, param))
+            return false;
+        if (o.count == 0)
+            o.own_mark = w;
+        o.params[o.count++] = param;
+        o.mark_last = w;
+        Word f = c.tree.next(w);
+        const char *fs = f != NO_WORD ? c.tree.string(f) : nullptr;
+        if (fs && fallback_word(fs, c.tree.length(f)))
+            o.mark_last = w = f;
+    }
+    return false;
+}
 
 Opening opening(Conversion &c, Word footnote)
 {
@@ -70,6 +133,12 @@ Opening opening(Conversion &c, Word footnote)
         const char *s = c.tree.string(w);
         if (s == nullptr)
             break;  // a group: the note's content
+        if (s[1] == 'u' && unicode_unit(s, c.tree.length(w)) >= 0) {
+            Opening m = o;
+            if (character_mark(c, w, m))
+                return m;
+            continue;
+        }
         if (s[0] != '\\') {
             Word after = c.tree.next(w);
             if (c.tree.length(w) <= 8 && strpbrk(s, " \t\r\n") == nullptr && after != NO_WORD &&
@@ -183,10 +252,80 @@ size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len)
     if (!is_control(head, "footnote"))
         return 0;
     Opening o = opening(c, first);
-    if (o.own_mark == NO_WORD)
+    if (o.own_mark == NO_WORD || o.count > 0)
         return 0;
     size_t n = c.tree.length(o.own_mark);
     return n <= len && memcmp(s + len - n, c.tree.string(o.own_mark), n) == 0 ? n : 0;
+}
+
+void notes_mark_ahead(Conversion &c, Word w, bool lone)
+{
+    NoteState &n = c.notes;
+    n.mark_checked = w;
+    // A mark has at most eight words (four characters and their
+    // fallbacks): the group must come within them.
+    bool after_unit = lone;  // a lone \uN: its fallback may follow
+    Word at = w, group = NO_WORD;
+    for (int words = 1; group == NO_WORD; words++) {
+        size_t len;
+        const char *s = c.tree.text_after(at, &len);
+        if (s != nullptr) {
+            at++;
+        } else {
+            at = c.tree.next(at);
+            if (at == NO_WORD || (s = c.tree.string(at)) == nullptr) {
+                group = at;
+                break;
+            }
+            len = c.tree.length(at);
+        }
+        if (words > 8)
+            return;
+        if (s[0] != '\\') {
+            if (!after_unit || !fallback_word(s, len))
+                return;
+            after_unit = false;
+        } else {
+            bool one = unicode_unit(s, len) >= 0;
+            if (!one && !(after_unit && fallback_word(s, len)) &&
+                !(s[1] == 'u' && is_unicode_run(s, len)))
+                return;
+            after_unit = one;
+        }
+    }
+    if (group == NO_WORD)
+        return;
+    Word first = c.tree.child(group);
+    const char *head = first != NO_WORD ? c.tree.string(first) : nullptr;
+    if (head && head[0] == '\\' && head[1] == '*' && head[2] == 0) {
+        first = c.tree.next(first);
+        head = first != NO_WORD ? c.tree.string(first) : nullptr;
+    }
+    if (!is_control(head, "footnote"))
+        return;
+    Opening o = opening(c, first);
+    if (o.count == 0)
+        return;
+    // The units from w to the group: their count and the last four.
+    long total = 0;
+    int last[4] = {};
+    for (Word at = w; at != group; at = c.tree.next(at)) {
+        const char *s = c.tree.string(at);
+        size_t len = c.tree.length(at);
+        if (int u = unicode_unit(s, len); u >= 0)
+            last[total++ % 4] = u;
+        else if (s[0] == '\\' && s[1] == 'u')
+            for_each_unicode(s, len, [&](const UnicodeChar &ch) {
+                last[total++ % 4] = (ch.param + 65536) % 65536;
+            });
+    }
+    if (total < o.count)
+        return;
+    for (int i = 0; i < o.count; i++)
+        if (last[(total - o.count + i) % 4] != (o.params[i] + 65536) % 65536)
+            return;
+    n.mark_pre = static_cast<int>(total - o.count);
+    n.mark_drop = o.count;
 }
 
 void notes_start(Conversion &c)
@@ -209,11 +348,35 @@ Next cmd_footnote(Conversion &c, const Invocation &w)
     note.number = o.endnote ? ++n.endnotes : ++n.footnotes;
     n.skipped = 0;
     n.trim_word = NO_WORD;
-    if (o.own_mark != NO_WORD) {
+    Word after = w.word;
+    if (o.count > 0) {
+        // Its characters as the body writes them; its words, in order
+        // between the first and the last, are left out.
+        for (int i = 0; i < o.count; i++) {
+            int u = (o.params[i] + 65536) % 65536;
+            int next = i + 1 < o.count ? (o.params[i + 1] + 65536) % 65536 : 0;
+            if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+                int32_t cp = 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00);
+                code_point_into(c, cp, cp, note.mark);
+                i++;
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                code_point_into(c, 0xFFFD, 0xFFFD, note.mark);
+            } else {
+                code_point_into(c, o.params[i], u, note.mark);
+            }
+        }
+        for (Word m = o.own_mark; m != NO_WORD; m = c.tree.next(m)) {
+            n.skip[n.skipped++] = m;
+            if (m == o.mark_last)
+                break;
+        }
+        after = o.mark_last;
+    } else if (o.own_mark != NO_WORD) {
         translate_text(c, c.tree.string(o.own_mark), note.mark);
         n.skip[n.skipped++] = o.own_mark;
+        after = o.own_mark;
     }
-    leading(c, c.tree.next(o.own_mark != NO_WORD ? o.own_mark : w.word), n);
+    leading(c, c.tree.next(after), n);
     if (note.mark.empty())
         note.mark = o.endnote ? roman(note.number) : std::to_string(note.number);
     std::string number = std::to_string(note.number);

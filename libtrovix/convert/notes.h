@@ -41,12 +41,19 @@ struct NoteState {
     std::deque<Note> notes;
     std::vector<OpenNote> open;
     // Words the walk leaves out: the writer's own mark at the start of a
-    // note, which the note's mark replaces, and the tabs that follow it;
-    // and the word whose leading spaces it leaves out, the note's first.
-    static constexpr int max_skipped = 4;
+    // note (a text, or up to four characters as \uN and their fallbacks),
+    // which the note's mark replaces, and the tabs that follow it; and the
+    // word whose leading spaces it leaves out, the note's first.
+    static constexpr int max_skipped = 12;
     Word skip[max_skipped] = {};
     int skipped = 0;
     Word trim_word = NO_WORD;
+    // A mark of characters in the running text right before its note,
+    // which the note's reference replaces: of the \uN characters from the
+    // word looked at last, `mark_pre` are written, the `mark_drop` after
+    // them left out with their fallbacks.
+    Word mark_checked = NO_WORD;
+    int mark_pre = 0, mark_drop = 0;
     // The author of the annotation to come ({\*\atnauthor Name}).
     std::string author;
 };
@@ -57,6 +64,32 @@ void notes_start(Conversion &c);
 // How many bytes at the end of a text word are the writer's own mark of
 // the note that follows it: the note writes its reference instead.
 size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len);
+// Called at a word \uN (`lone`) or a run of them `w`, before its first
+// character: whether its characters, with the ones right after it, end in
+// the own mark of the note that follows them (mark_pre and mark_drop say).
+void notes_mark_ahead(Conversion &c, Word w, bool lone);
+// Whether the word right after w may go on with a mark, so that
+// notes_mark_ahead() must look: not when it is text (the common case,
+// looked at here) but a lone \uN's fallback.
+inline bool notes_mark_may_follow(const WordTree &t, Word w, bool lone)
+{
+    size_t len;
+    const char *s = t.text_after(w, &len);
+    return s == nullptr || s[0] == '\\' || (lone && len == 1 && s[0] != ' ' && s[0] != '\t');
+}
+// For each \uN character while a mark waits: whether it is the mark's,
+// left out.
+inline bool notes_drop_unit(NoteState &n)
+{
+    if (n.mark_pre > 0) {
+        n.mark_pre--;
+        return false;
+    }
+    if (n.mark_drop == 0)
+        return false;
+    n.mark_drop--;
+    return true;
+}
 // The end of a group at this walk depth: a note held by it is complete.
 void notes_group_end(Conversion &c, int depth);
 // After the body: the notes, footnotes first.

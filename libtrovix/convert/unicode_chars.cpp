@@ -27,16 +27,41 @@ bool is_low_surrogate(int unit)
 
 // As the characters of escaped text are written: the alias, the notation
 // (of the surrogate pair, in a format that has one) or UTF-8.
-void write_translated(Conversion &c, int32_t cp)
+void translated_into(Conversion &c, int32_t cp, std::string &out)
 {
     const char unit[4] = {static_cast<char>((cp >> 24) & 0xff), static_cast<char>((cp >> 16) & 0xff),
                           static_cast<char>((cp >> 8) & 0xff), static_cast<char>(cp & 0xff)};
-    std::string out;
     c.tr.translate_units(unit, 4, out);
+}
+
+void write_translated(Conversion &c, int32_t cp)
+{
+    std::string out;
+    translated_into(c, cp, out);
     write_atom(c, out.data(), out.size());
 }
 
 }  // namespace
+
+void code_point_into(Conversion &c, int32_t key, int32_t cp, std::string &out)
+{
+    char utf8[4];
+    if (const char *alias = c.p.alias(key)) {
+        out += alias;
+    } else if (size_t n = c.tr.unaliased_utf8(cp, utf8)) {
+        out.append(utf8, n > sizeof utf8 ? sizeof utf8 : n);
+    } else if (cp > 0xFFFF || (cp > 255 && c.p.unisymbol_print == nullptr)) {
+        translated_into(c, cp, out);
+    } else if (c.walk.unisymbol_usable) {
+        size_t n;
+        const char *ref = c.tr.unisymbol_text(cp, &n);
+        out.append(ref, n);
+    } else if (c.p.unisymbol_print) {
+        char num[24];
+        format_long(cp, num);
+        write_block_tag_into(out, c.p, c.diag, &P::unisymbol_print, {num});
+    }
+}
 
 bool write_code_point(Conversion &c, int32_t key, int32_t cp)
 {
@@ -135,6 +160,19 @@ bool unicode_char_written(const Conversion &c, int param)
 // that follows it (as many characters as \ucN says, one by default).
 Next cmd_u(Conversion &c, const Invocation &w)
 {
+    NoteState &n = c.notes;
+    bool waiting = (n.mark_pre | n.mark_drop) != 0;
+    // A word of its own (a run's characters were looked at with it).
+    if (!waiting && n.mark_checked != w.word && n.on &&
+        notes_mark_may_follow(c.tree, w.word, true)) {
+        notes_mark_ahead(c, w.word, true);
+        waiting = (n.mark_pre | n.mark_drop) != 0;
+    }
+    if (waiting && notes_drop_unit(n)) {
+        // The note's reference stands for it: it and its fallback go.
+        c.walk.unicode_fallback = c.walk.unicode_skip_count;
+        return Next::Go;
+    }
     // Most characters are one of the plane's own, with no surrogate
     // before: written, and written as themselves, without the checks.
     int unit = w.param < 0 ? w.param + 65536 : w.param;

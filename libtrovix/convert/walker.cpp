@@ -113,6 +113,7 @@ void Walker::run()
             settle_surrogate(c_);
             Frame &f = frames_.back();
             f.fallback_left = 0;  // a group ends a \u fallback
+            c_.notes.mark_pre = c_.notes.mark_drop = 0;
             begin_paragraph();
             if (c_.tree.is_empty_group(walk_.word()))
                 break;
@@ -270,13 +271,16 @@ __attribute__((noinline)) void Walker::unicode_run(Word w, const char *s, size_t
     // What the characters' fast way needs of the state; nothing that way
     // changes it, so it is looked at again only after another way.
     bool settled = false;
+    NoteState &n = c_.notes;
+    if (n.on && (n.mark_pre | n.mark_drop) == 0 && notes_mark_may_follow(c_.tree, w, false))
+        notes_mark_ahead(c_, w, false);
     for_each_unicode(s, len, [&](const UnicodeChar &u) {
         Frame &f = frames_.back();
         int unit = u.param < 0 ? u.param + 65536 : u.param;
         bool plain = u.fallback_len == 1 && plain_unit(unit);
         if (plain && !settled && f.fallback_left == 0 && c_.walk.unicode_skip_count == 1 &&
-            !c_.walk.high_surrogate && c_.decode.iconv_cur == 0 && c_.notes.skipped == 0 &&
-            c_.notes.trim_word == NO_WORD) {
+            !c_.walk.high_surrogate && c_.decode.iconv_cur == 0 && n.skipped == 0 &&
+            n.trim_word == NO_WORD && n.mark_pre == 0 && n.mark_drop == 0) {
             // Writing a character begins nothing, so one beginning serves
             // the characters after it.
             c_.walk.depth = f.depth;

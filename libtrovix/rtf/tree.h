@@ -120,6 +120,21 @@ public:
         Word g = next(w);
         return is_group(g) ? child(g) : NO_WORD;
     }
+    // The text of the word right after the text word w when it is a text
+    // of w's chunk already read (next(w) and string() in their mostly
+    // taken way), else nullptr.  For the walk's looks ahead.
+    const char *text_after(Word w, size_t *len) const
+    {
+        if ((w & MASK) < MASK && w + 1 < n_) {
+            const Chunk &c = chunk(w);
+            uint32_t v = c.node[(w + 1) & MASK];
+            if (v < LINK) {
+                *len = c.texts[v].len;
+                return c.texts[v].s;
+            }
+        }
+        return nullptr;
+    }
     bool is_group(Word w) const
     {
         if (w == NO_WORD)

@@ -83,6 +83,27 @@ const Case note_cases[] = {
          "{\\rtf1 {{\\super ${\\*\\footnote\\ftnalt $\\pard\\plain \\s61{\\loch\n\\tab Titolo 1}\n}}}Titolo\\par}",
          "[p][superscript_begin][superscript_end][eref 1 $](Titolo)[/p]"
          "[endnotes][endnote 1][p][emark $](Titolo)( )(1)[/p][/endnote][/endnotes]"),
+    // LibreOffice 7.4: a mark that is no ASCII text is written as \uN
+    // with its fallback, before the note and at its start; the reference
+    // and the note's mark carry the character, the running text and the
+    // note's text do not, and the tab after it goes.  Of a run of
+    // characters only the mark's last ones go.
+    note("WritersOwnMarkOfCharacters",
+         "{\\rtf1 a{{\\super \\loch \\u8224\\'86{\\*\\footnote \\u8224\\'86\\pard\\plain {\\loch\n"
+         "\\tab Dagger.}}}} b{\\super \\u1060\\'3f\\u9733\\'3f\\u8225\\'87{\\*\\footnote "
+         "\\u9733\\'3f\\u8225\\'87\\pard Two.}}\\par}",
+         "[p](a)[superscript_begin][superscript_end][ref 1 [U+8224]]( )(b)[superscript_begin][U+1060]"
+         "[superscript_end][ref 2 [U+9733][U+8225]][/p]"
+         "[notes][note 1][p][mark [U+8224]](Dagger.)[/p][/note [U+8224]][note 2][p][mark [U+9733][U+8225]](Two.)[/p]"
+         "[/note [U+9733][U+8225]][/notes]"),
+    // The same where every word is read apart (in a link's text), and
+    // where the character before the note is another than the note's
+    // mark: that one is text.
+    note("CharacterMarkWordByWord",
+         "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt a\\u8224\\'86{\\*\\footnote "
+         "\\u8224\\'86\\pard n}}} \\u1060\\'3f{\\*\\footnote \\u8224\\'86\\pard m}\\par}",
+         "[p](a)[ref 1 [U+8224]]( )[U+1060][ref 2 [U+8224]][/p]"
+         "[notes][note 1][p][mark [U+8224]](n)[/p][/note [U+8224]][note 2][p][mark [U+8224]](m)[/p][/note [U+8224]][/notes]"),
     // A note of text alone is numbered; its text is no mark.  \chftn after
     // the note's start writes its mark.
     note("PlainTextNoteAndLaterChftn",
@@ -173,6 +194,17 @@ const StructureFixture fixtures[] = {
       "class=\"footnotes\"", "The footnote text.", "class=\"endnotes\"", "<a href=\"#endnote-ref1\">i</a>",
       "The endnote text."}},
     {"endnote", "vt", {"endnote[i] and a footnote[1].", "[1] The footnote text.", "[i] The endnote text."}},
+    {"footnote-marks", "html",
+     {"Numbered", "<sup><a href=\"#fn1\" id=\"fnref1\">1</a></sup>", ", daggered",
+      "<sup><a href=\"#fn2\" id=\"fnref2\">&#8224;</a></sup>", "<a href=\"#fn3\" id=\"fnref3\">*</a>",
+      "<a href=\"#fn4\" id=\"fnref4\">&#9733;&#8225;</a>", "<sup><a href=\"#fnref2\">&#8224;</a></sup> ",
+      "The dagger note.", "<sup><a href=\"#fnref4\">&#9733;&#8225;</a></sup> ", "The note of two characters."},
+     {"&#8224;</span>", "&#9733;&#8225;</span>", "&nbsp;"}},
+    {"footnote-marks", "text",
+     {"Numbered[1], daggered[\u2020], starred[*] and marked twice[\u2605\u2021].", "[\u2020] The dagger note.",
+      "[*] The star note.", "[\u2605\u2021] The note of two characters."}},
+    {"footnote-marks", "latex", {", daggered", "\\textsuperscript{\\textdagger{}}", "The dagger note."}},
+    {"footnote-marks", "rtf", {"{\\super \\u8224\\'3f}{", "{\\super \\u8224\\'3f} {\\fs20 The dagger note."}},
     {"corpus-footnote-word", "text", {"Footnote appears here[1]", "\n[1] This is a footnote."},
      {"here This"}},
     {"corpus-footnote-pandoc", "md",
