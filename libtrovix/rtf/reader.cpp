@@ -958,12 +958,16 @@ __attribute__((always_inline)) inline bool Reader::read_after_backslash()
         }
     } else {
         read_control_word(c);
-        if (input_len_ == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level_ == no_pict)
+        // The word is what comes before a NUL byte in it, as the conversion
+        // reads it (finish_word): "\\fonttbl" followed by a NUL still keeps
+        // the words of its table apart, wherever the reads end.
+        size_t len = input_has_nul_ ? strnlen(input_str_, input_len_) : input_len_;
+        if (len == 5 && memcmp(input_str_, "\\pict", 5) == 0 && pict_level_ == no_pict)
             pict_level_ = open_groups_.size();
         if (read_binary(pict_level_ != no_pict))
             return true;
-        if (!keep_words_ && input_len_ > 1)
-            keep_words_ = keeps_words();
+        if (!keep_words_ && len > 1)
+            keep_words_ = keeps_words(input_str_, len);
     }
     return finish_word();
 }

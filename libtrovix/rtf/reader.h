@@ -114,7 +114,6 @@ private:
     // breaks from the buffer, or the buffer is refilled).
     const unsigned char *pending_ = nullptr;
     const unsigned char *pending_end_ = nullptr;
-    bool keeps_words() const { return keeps_words(input_str_, input_len_); }
     bool keeps_words(const char *word, size_t len) const;
     // Where the name of the control word just read ends (its parameter
     // begins), SIZE_MAX for none.

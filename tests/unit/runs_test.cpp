@@ -160,6 +160,10 @@ TEST(Runs, WhatTheReaderKeepsTogether)
         // words, in the groups inside too; the chain around them does not.
         {"{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}{\\info{\\title A b}}x y}",
          "[\\rtf1][\\fonttbl][\\f0][Times][ ][New][ ][Roman;][\\info][\\title][A][ ][b][x y]"},
+        // A NUL byte right after the table's name (a fuzzer's) ends the
+        // word there, as for the conversion: the table keeps its words.
+        {std::string("{\\rtf1{\\fonttbl") + '\0' + "?{\\f0 \\u1060?A b;}}x}",
+         "[\\rtf1][\\fonttbl][\\f0][\\u1060][?A][ ][b;][x]"},
         {"{\\rtf1 a b{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt c d}} e f}",
          "[\\rtf1][a b][\\field][\\*][\\fldinst][HYPERLINK][ ][\"u\"][\\fldrslt][c][ ][d][ e f]"},
         {"{\\rtf1{\\pict\\pngblip 89 50\n4e} a b}", "[\\rtf1][\\pict][\\pngblip][89][ ][504e][ a b]"},
