@@ -133,7 +133,7 @@ Opening opening(Conversion &c, Word footnote)
         const char *s = c.tree.string(w);
         if (s == nullptr)
             break;  // a group: the note's content
-        if (s[1] == 'u' && unicode_unit(s, c.tree.length(w)) >= 0) {
+        if (s[0] == '\\' && s[1] == 'u' && unicode_unit(s, c.tree.length(w)) >= 0) {
             Opening m = o;
             if (character_mark(c, w, m))
                 return m;
@@ -265,18 +265,16 @@ void notes_mark_ahead(Conversion &c, Word w, bool lone)
     // A mark has at most eight words (four characters and their
     // fallbacks): the group must come within them.
     bool after_unit = lone;  // a lone \uN: its fallback may follow
-    Word at = w, group = NO_WORD;
-    for (int words = 1; group == NO_WORD; words++) {
+    Word at = w;
+    for (int words = 1;; words++) {
         size_t len;
         const char *s = c.tree.text_after(at, &len);
         if (s != nullptr) {
             at++;
         } else {
             at = c.tree.next(at);
-            if (at == NO_WORD || (s = c.tree.string(at)) == nullptr) {
-                group = at;
-                break;
-            }
+            if (at == NO_WORD || (s = c.tree.string(at)) == nullptr)
+                break;  // the chain's end, or a group
             len = c.tree.length(at);
         }
         if (words > 8)
@@ -293,6 +291,7 @@ void notes_mark_ahead(Conversion &c, Word w, bool lone)
             after_unit = one;
         }
     }
+    const Word group = at;
     if (group == NO_WORD)
         return;
     Word first = c.tree.child(group);
@@ -309,9 +308,9 @@ void notes_mark_ahead(Conversion &c, Word w, bool lone)
     // The units from w to the group: their count and the last four.
     long total = 0;
     int last[4] = {};
-    for (Word at = w; at != group; at = c.tree.next(at)) {
-        const char *s = c.tree.string(at);
-        size_t len = c.tree.length(at);
+    for (Word v = w; v != group; v = c.tree.next(v)) {
+        const char *s = c.tree.string(v);
+        size_t len = c.tree.length(v);
         if (int u = unicode_unit(s, len); u >= 0)
             last[total++ % 4] = u;
         else if (s[0] == '\\' && s[1] == 'u')
