@@ -68,14 +68,21 @@ size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len);
 // character: whether its characters, with the ones right after it, end in
 // the own mark of the note that follows them (mark_pre and mark_drop say).
 void notes_mark_ahead(Conversion &c, Word w, bool lone);
-// Whether the word right after w may go on with a mark, so that
-// notes_mark_ahead() must look: not when it is text (the common case,
-// looked at here) but a lone \uN's fallback.
+// Whether the words right after w may go on with a mark, so that
+// notes_mark_ahead() must look: not when text follows (the common case,
+// looked at here), but for a lone \uN's fallback; nor when text follows
+// the control word after w, but for a fallback.
 inline bool notes_mark_may_follow(const WordTree &t, Word w, bool lone)
 {
+    auto fallback = [](const char *s, size_t len) { return len == 1 && s[0] != ' ' && s[0] != '\t'; };
     size_t len;
     const char *s = t.text_after(w, &len);
-    return s == nullptr || s[0] == '\\' || (lone && len == 1 && s[0] != ' ' && s[0] != '\t');
+    if (s == nullptr)
+        return true;
+    if (s[0] != '\\')
+        return lone && fallback(s, len);
+    s = t.text_after(w + 1, &len);
+    return s == nullptr || s[0] == '\\' || fallback(s, len);
 }
 // For each \uN character while a mark waits: whether it is the mark's,
 // left out.

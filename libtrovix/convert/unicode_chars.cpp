@@ -41,6 +41,17 @@ void write_translated(Conversion &c, int32_t cp)
     write_atom(c, out.data(), out.size());
 }
 
+// Whether the character of the word \uN w is (the start of) the own mark
+// of the note that follows, left out.  Out of the way of cmd_u's own.
+__attribute__((noinline)) bool note_mark_unit(Conversion &c, Word w)
+{
+    NoteState &n = c.notes;
+    if ((n.mark_pre | n.mark_drop) == 0 && notes_mark_may_follow(c.tree, w, true))
+        notes_mark_ahead(c, w, true);
+    n.mark_checked = w;
+    return notes_drop_unit(n);
+}
+
 }  // namespace
 
 void code_point_into(Conversion &c, int32_t key, int32_t cp, std::string &out)
@@ -160,15 +171,11 @@ bool unicode_char_written(const Conversion &c, int param)
 // that follows it (as many characters as \ucN says, one by default).
 Next cmd_u(Conversion &c, const Invocation &w)
 {
-    NoteState &n = c.notes;
-    bool waiting = (n.mark_pre | n.mark_drop) != 0;
-    // A word of its own (a run's characters were looked at with it).
-    if (!waiting && n.mark_checked != w.word && n.on &&
-        notes_mark_may_follow(c.tree, w.word, true)) {
-        notes_mark_ahead(c, w.word, true);
-        waiting = (n.mark_pre | n.mark_drop) != 0;
-    }
-    if (waiting && notes_drop_unit(n)) {
+    // A word of its own (a run's characters were looked at with it), or
+    // a mark waiting.
+    const NoteState &n = c.notes;
+    if (((n.mark_pre | n.mark_drop) != 0 || n.mark_checked != w.word) && n.on &&
+        note_mark_unit(c, w.word)) {
         // The note's reference stands for it: it and its fallback go.
         c.walk.unicode_fallback = c.walk.unicode_skip_count;
         return Next::Go;

@@ -272,8 +272,11 @@ __attribute__((noinline)) void Walker::unicode_run(Word w, const char *s, size_t
     // changes it, so it is looked at again only after another way.
     bool settled = false;
     NoteState &n = c_.notes;
-    if (n.on && (n.mark_pre | n.mark_drop) == 0 && notes_mark_may_follow(c_.tree, w, false))
-        notes_mark_ahead(c_, w, false);
+    if (n.on && (n.mark_pre | n.mark_drop) == 0) {
+        n.mark_checked = w;  // for the characters \uN's handler takes
+        if (notes_mark_may_follow(c_.tree, w, false))
+            notes_mark_ahead(c_, w, false);
+    }
     for_each_unicode(s, len, [&](const UnicodeChar &u) {
         Frame &f = frames_.back();
         int unit = u.param < 0 ? u.param + 65536 : u.param;
