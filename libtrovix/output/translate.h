@@ -42,11 +42,13 @@ struct CharTable {
 
 #if defined(__SSE2__)
 // Under AddressSanitizer (and MemorySanitizer, which would see the bytes
-// around the text as unset) the scan reads only the text's own bytes.
-#if defined(__SANITIZE_ADDRESS__)
+// around the text as unset, and ThreadSanitizer, which reports a read of
+// freed bytes beside it) the scan reads only the text's own bytes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TROVIX_PLAIN_ALIGNED 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
+    __has_feature(thread_sanitizer)
 #define TROVIX_PLAIN_ALIGNED 0
 #endif
 #endif
