@@ -239,17 +239,24 @@ void write_notes(Conversion &c, bool endnotes)
     put(c, endnotes ? &P::endnotes_end : &P::notes_end, {});
 }
 
-}  // namespace
-
-size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len)
+// The \footnote word that a group's first word `first` is, or that
+// follows it after \*; NO_WORD when the group holds no note.
+__attribute__((always_inline)) inline Word footnote_word(Conversion &c, Word first)
 {
-    Word first = c.tree.first_of_group_after(w);
     const char *head = first != NO_WORD ? c.tree.string(first) : nullptr;
     if (head && head[0] == '\\' && head[1] == '*' && head[2] == 0) {
         first = c.tree.next(first);
         head = first != NO_WORD ? c.tree.string(first) : nullptr;
     }
-    if (!is_control(head, "footnote"))
+    return is_control(head, "footnote") ? first : NO_WORD;
+}
+
+}  // namespace
+
+size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len)
+{
+    Word first = footnote_word(c, c.tree.first_of_group_after(w));
+    if (first == NO_WORD)
         return 0;
     Opening o = opening(c, first);
     if (o.own_mark == NO_WORD || o.count > 0)
@@ -294,13 +301,8 @@ void notes_mark_ahead(Conversion &c, Word w, bool lone)
     const Word group = at;
     if (group == NO_WORD)
         return;
-    Word first = c.tree.child(group);
-    const char *head = first != NO_WORD ? c.tree.string(first) : nullptr;
-    if (head && head[0] == '\\' && head[1] == '*' && head[2] == 0) {
-        first = c.tree.next(first);
-        head = first != NO_WORD ? c.tree.string(first) : nullptr;
-    }
-    if (!is_control(head, "footnote"))
+    Word first = footnote_word(c, c.tree.child(group));
+    if (first == NO_WORD)
         return;
     Opening o = opening(c, first);
     if (o.count == 0)
