@@ -253,9 +253,9 @@ __attribute__((always_inline)) inline Word footnote_word(Conversion &c, Word fir
 
 }  // namespace
 
-size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len)
+size_t notes_mark_before(Conversion &c, Word first, const char *s, size_t len)
 {
-    Word first = footnote_word(c, c.tree.first_of_group_after(w));
+    first = footnote_word(c, first);
     if (first == NO_WORD)
         return 0;
     Opening o = opening(c, first);

@@ -63,7 +63,17 @@ struct Conversion;
 void notes_start(Conversion &c);
 // How many bytes at the end of a text word are the writer's own mark of
 // the note that follows it: the note writes its reference instead.
-size_t notes_mark_before(Conversion &c, Word w, const char *s, size_t len);
+// `first`: the first word of the group right after the text
+// (WordTree::first_of_group_after, asked first since most texts are
+// followed by none).
+size_t notes_mark_before(Conversion &c, Word first, const char *s, size_t len);
+// Whether the group whose first word is `first` may be a note (begins with
+// \* or \footnote), for the walk to ask before notes_mark_before().
+inline bool notes_may_open(const WordTree &t, Word first)
+{
+    const char *s = t.string(first);
+    return s != nullptr && s[0] == '\\' && (s[1] == '*' || s[1] == 'f');
+}
 // Called at a word \uN (`lone`) or a run of them `w`, before its first
 // character: whether its characters, with the ones right after it, end in
 // the own mark of the note that follows them (mark_pre and mark_drop say).

@@ -75,6 +75,7 @@ private:
     void text_word(Word w, const char *s, size_t len);
     void begin_text();
     void one_word(Word w, const char *s, size_t len);
+    void text_before_note(Word w, const char *s, size_t len);
     void escape_run(Word w, const char *s, size_t len);
     void unicode_run(Word w, const char *s, size_t len);
     void escaped_byte(int byte);
@@ -96,6 +97,9 @@ private:
     bool releases_;
     std::vector<Frame> frames_;
     std::string word_;  // one word of a run, for word tags
+    // While a text that is not the end of its word's goes through
+    // one_word: the writer's mark of a note after the word is not in it.
+    bool inside_word_ = false;
 };
 
 void Walker::run()
@@ -227,10 +231,13 @@ __attribute__((always_inline)) inline void Walker::text_word(Word w, const char 
         one_word(w, s, len);
         return;
     }
+    const bool was_inside = inside_word_;
     for_each_word(s, len, [&](const char *p, size_t n) {
         word_.assign(p, n);
+        inside_word_ = was_inside || p + n < s + len;
         one_word(w, word_.c_str(), n);
     });
+    inside_word_ = was_inside;
 }
 
 // A run of escapes (rtf/runs.h) is its escapes one by one.  While no note
@@ -314,7 +321,9 @@ __attribute__((noinline)) void Walker::unicode_run(Word w, const char *s, size_t
         } else {
             char word[5] = {};
             memcpy(word, u.fallback, u.fallback_len);
+            inside_word_ = u.fallback + u.fallback_len < s + len;
             text_word(w, word, u.fallback_len);  // as the word it was
+            inside_word_ = false;
         }
     });
 }
@@ -338,6 +347,7 @@ void Walker::one_word(Word w, const char *s, size_t len)
         if (skipped_in_note(w, s, len))
             return;
     }
+    bool rest = false;  // of a text after a \u character's fallback
     if (f.fallback_left > 0) {
         // Every character, escaped byte and control word of the fallback
         // counts as one.
@@ -347,18 +357,17 @@ void Walker::one_word(Word w, const char *s, size_t len)
         }
         size_t k = len < static_cast<size_t>(f.fallback_left) ? len : static_cast<size_t>(f.fallback_left);
         f.fallback_left -= static_cast<int>(k);
-        if (k < len) {
-            if (c_.decode.iconv_cur > 0)
-                flush_iconv_input(c_);
-            write_text(s + k, len - k);
-        }
-        return;
-    }
-    if (c_.walk.high_surrogate && !names_unicode(s))
+        if (k == len)
+            return;
+        s += k;  // written as any text, but that it settles no surrogate
+        len -= k;
+        rest = true;
+    } else if (c_.walk.high_surrogate && !names_unicode(s)) {
         settle_surrogate(c_);
+    }
     if (c_.decode.iconv_cur > 0 && !(s[0] == '\\' && s[1] == '\''))
         flush_iconv_input(c_);
-    if (s[0] == ' ' && c_.walk.within_header) {
+    if (s[0] == ' ' && c_.walk.within_header && !rest) {
         // Spaces between the header groups are not text; what follows them
         // in a run is.
         size_t n = 1;
@@ -367,15 +376,26 @@ void Walker::one_word(Word w, const char *s, size_t len)
         if (n < len)
             write_text(s + n, len - n);
     } else if (s[0] != '\\') {
-        size_t mark = c_.notes.on ? notes_mark_before(c_, w, s, len) : 0;
-        if (mark == 0) {
-            write_text(s, len);
-        } else if (mark < len) {
-            std::string kept(s, len - mark);
-            write_text(kept.c_str(), kept.size());
-        }
+        text_before_note(w, s, len);
     } else {
         control_word(w, s);
+    }
+}
+
+// A text, without the writer's own mark of the note right after it.
+__attribute__((always_inline)) inline void Walker::text_before_note(Word w, const char *s, size_t len)
+{
+    size_t mark = 0;
+    if (c_.notes.on && !inside_word_) {
+        Word first = c_.tree.first_of_group_after(w);
+        if (first != NO_WORD && notes_may_open(c_.tree, first))
+            mark = notes_mark_before(c_, first, s, len);
+    }
+    if (mark == 0) {
+        write_text(s, len);
+    } else if (mark < len) {
+        std::string kept(s, len - mark);
+        write_text(kept.c_str(), kept.size());
     }
 }
 

@@ -106,7 +106,7 @@ public:
     // The first word of the group right after w in its chain: NO_WORD when
     // no group follows w or it is empty.  child(next(w)), with the nodes of
     // w's chunk looked at directly (asked after every text word).
-    Word first_of_group_after(Word w) const
+    __attribute__((always_inline)) Word first_of_group_after(Word w) const
     {
         if ((w & MASK) + 2 <= MASK && w + 2 < n_ && !group_value(value(w))) {
             const uint32_t *node = chunk(w).node;

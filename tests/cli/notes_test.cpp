@@ -104,6 +104,11 @@ const Case note_cases[] = {
          "\\u8224\\'86\\pard n}}} \\u1060\\'3f{\\*\\footnote \\u8224\\'86\\pard m}\\par}",
          "[p](a)[ref 1 [U+8224]]( )[U+1060][ref 2 [U+8224]][/p]"
          "[notes][note 1][p][mark [U+8224]](n)[/p][/note [U+8224]][note 2][p][mark [U+8224]](m)[/p][/note [U+8224]][/notes]"),
+    // A text mark goes only at the end of the run right before the note:
+    // an earlier word that ends the same way keeps it.
+    note("TextMarkOnlyAtTheEnd",
+         "{\\rtf1 c1 d 1{\\*\\footnote 1\\pard m}\\par}",
+         "[p](c1)( )(d)( )[ref 1 1][/p][notes][note 1][p][mark 1](m)[/p][/note 1][/notes]"),
     // A note of text alone is numbered; its text is no mark.  \chftn after
     // the note's start writes its mark.
     note("PlainTextNoteAndLaterChftn",
@@ -222,6 +227,24 @@ const StructureFixture fixtures[] = {
     {"corpus-hidden-word", "latex", {"This is hidden: ."}, {"secret"}},
     {"corpus-hidden-word", "text", {"This is hidden: ."}, {"secret"}},
 };
+
+// Runs written whole (no word tags): the text mark goes also from a run
+// that begins with a \\u character's fallback, and only at the run's end
+// where raw high bytes make it go word by word.
+TEST(NoteTextMark, WholeRuns)
+{
+    const struct {
+        const char *rtf, *body;
+    } cases[] = {
+        {"{\\rtf1 x\\u8224 ab 1{\\*\\footnote 1\\pard n}\\par}", "x&#8224;b <sup>"},
+        {"{\\rtf1 \xe9 c1 d 1{\\*\\footnote 1\\pard n}\\par}", "&#233; c1 d <sup>"},
+    };
+    for (const auto &k : cases) {
+        RunResult r = run_trovix({"-P", TROVIX_SOURCE_DIR "/share/", "--html"}, k.rtf);
+        EXPECT_EQ(r.status, 0) << k.rtf;
+        EXPECT_NE(r.out.find(std::string("<p>") + k.body), std::string::npos) << k.rtf << "\n" << r.out;
+    }
+}
 
 TEST(NoteFixtures, ShippedPersonalities)
 {
