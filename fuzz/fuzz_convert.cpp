@@ -23,6 +23,10 @@
 // through a read callback that gives it 1 to 61 bytes at a time, and aborts
 // when the outputs differ (the fuzzing build reads 61 bytes at most, so
 // tokens and runs of text span reads everywhere).
+// TROVIX_FUZZ_CHECK_WORD_TAGS=1 converts every html input again under html
+// with empty word tags, which take runs of text word by word, and aborts
+// when the outputs differ (with the pieces check, the second conversion is
+// both).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -62,8 +66,10 @@ const char minimal_personality[] =
     "<U00A0>\n\t&nbsp;\n";
 
 trovix_personality *personalities[3];
+trovix_personality *html_word_tags;  // html under a layer of empty word tags
 bool check_repeat = false;
 bool check_pieces = false;
+bool check_word_tags = false;
 
 void to_stderr(void *, trovix_diagnostic_kind, const char *text, size_t length)
 {
@@ -151,9 +157,9 @@ void convert(const uint8_t *data, size_t size, int modes, const trovix_personali
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *search = TROVIX_FUZZ_SHARE_DIR ":" TROVIX_FUZZ_TEST_DATA_DIR;
-    personalities[0] = load(search, "html");
-    personalities[1] = load(search, "marker");
+    const std::string search = TROVIX_FUZZ_SHARE_DIR ":" TROVIX_FUZZ_TEST_DATA_DIR;
+    personalities[0] = load(search.c_str(), "html");
+    personalities[1] = load(search.c_str(), "marker");
 
     char dir[] = "/tmp/trovix-fuzz-personality-XXXXXX";
     if (mkdtemp(dir) == nullptr)
@@ -164,6 +170,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         abort();
     fclose(f);
     personalities[2] = load(dir, "minimal");
+    std::string layer = std::string(dir) + "/empty_word_tags.conf";
+    f = fopen(layer.c_str(), "w");
+    if (f == nullptr || fputs("word_begin\n\t\nword_end\n\t\n", f) < 0)
+        abort();
+    fclose(f);
+    html_word_tags = load((search + (":" + std::string(dir))).c_str(), "html");
+    if (trovix_personality_load(html_word_tags, "empty_word_tags", to_stderr, nullptr) != TROVIX_OK)
+        abort();
+    unlink(layer.c_str());
     unlink(path.c_str());
     rmdir(dir);
 
@@ -171,6 +186,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     check_repeat = check && check[0] == '1';
     const char *pieces = getenv("TROVIX_FUZZ_CHECK_PIECES");
     check_pieces = pieces && pieces[0] == '1';
+    const char *tags = getenv("TROVIX_FUZZ_CHECK_WORD_TAGS");
+    check_word_tags = tags && tags[0] == '1';
     return 0;
 }
 
@@ -188,16 +205,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size--;
         }
     }
-    if (!check_repeat && !check_pieces) {
+    const bool tags = check_word_tags && p == personalities[0];
+    if (!check_repeat && !check_pieces && !tags) {
         convert(data, size, modes, p, nullptr);
         return 0;
     }
     std::string first, second;
     convert(data, size, modes & ~0x10, p, &first);
-    convert(data, size, modes & ~0x10, p, &second, check_pieces);
+    convert(data, size, modes & ~0x10, tags ? html_word_tags : p, &second, check_pieces);
     if (first != second) {
-        fprintf(stderr, check_pieces ? "fuzz_convert: the input read in pieces wrote other output\n"
-                                     : "fuzz_convert: a second conversion of the same input wrote other output\n");
+        fprintf(stderr, "fuzz_convert: %s wrote other output\n",
+                tags && check_pieces ? "the input read in pieces under empty word tags"
+                : tags               ? "the input under empty word tags"
+                : check_pieces       ? "the input read in pieces"
+                                     : "a second conversion of the same input");
         abort();
     }
     return 0;

@@ -359,12 +359,12 @@ void Walker::one_word(Word w, const char *s, size_t len)
         f.fallback_left -= static_cast<int>(k);
         if (k == len)
             return;
-        s += k;  // written as any text, but that it settles no surrogate
+        s += k;  // the rest is text as any other
         len -= k;
         rest = true;
-    } else if (c_.walk.high_surrogate && !names_unicode(s)) {
-        settle_surrogate(c_);
     }
+    if (c_.walk.high_surrogate && !names_unicode(s))
+        settle_surrogate(c_);
     if (c_.decode.iconv_cur > 0 && !(s[0] == '\\' && s[1] == '\''))
         flush_iconv_input(c_);
     if (s[0] == ' ' && c_.walk.within_header && !rest) {
