@@ -485,12 +485,20 @@ public:
     }
     // Before a 7-bit byte: the raw bytes before it are converted.  When
     // they end inside a multibyte character (a Shift-JIS lead byte), this
-    // byte is its trail byte and joins them: true.
+    // byte is its trail byte and joins them: true.  A space is no trail
+    // byte of any code page but ends a word: the bytes after it go as in a
+    // word of their own (a lead byte before it waits, as it waits across a
+    // word between escapes), so that a run converts as its words one by one
+    // do.
     bool take_trail(unsigned char b)
     {
         if (!pending_ || c_.decode.iconv_cur == 0)
             return false;
         flush_iconv_input(c_);
+        if (b == ' ') {
+            pending_ = false;
+            return false;
+        }
         if (c_.decode.iconv_cur == 0 || !c_.fonts.desc.valid()) {
             pending_ = false;
             return false;
