@@ -382,11 +382,12 @@ void Walker::one_word(Word w, const char *s, size_t len)
     }
 }
 
-// A text, without the writer's own mark of the note right after it.
+// A text, without the writer's own mark of the note right after it (which
+// holds no space: a text that ends in one needs no look).
 __attribute__((always_inline)) inline void Walker::text_before_note(Word w, const char *s, size_t len)
 {
     size_t mark = 0;
-    if (c_.notes.on && !inside_word_) {
+    if (c_.notes.on && len > 0 && s[len - 1] != ' ' && !inside_word_) {
         Word first = c_.tree.first_of_group_after(w);
         if (first != NO_WORD && notes_may_open(c_.tree, first))
             mark = notes_mark_before(c_, first, s, len);
