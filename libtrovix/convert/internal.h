@@ -131,9 +131,17 @@ void comment_text(Conversion &c, const char *text);
 // Writes a character named by its code point: the personality's alias of
 // `key` (the number as the document wrote it, which may be negative), its
 // notation (unisymbol_print; above U+FFFF unisymbol_pair_print when the
-// personality has it), or above 255 its UTF-8.  False when nothing is
-// written: the writer's fallback stands for the character then.
+// personality has it), above 255 its UTF-8, and a printable ASCII
+// character, where the personality has no notation, as itself.  False when
+// nothing is written: the writer's fallback stands for the character then.
 bool write_code_point(Conversion &c, int32_t key, int32_t cp);
+// A printable ASCII character named by its code point, in a personality
+// without a notation for code points: written as the document's own text
+// writes it (the writer's fallback, often "?", would lose it).
+inline bool ascii_as_itself(const Personality &p, int32_t cp)
+{
+    return cp >= 0x20 && cp < 0x7f && p.unisymbol_print == nullptr;
+}
 // The same character's text appended to `out` (nothing where nothing would
 // be written), for text that goes into a tag's argument.
 void code_point_into(Conversion &c, int32_t key, int32_t cp, std::string &out);

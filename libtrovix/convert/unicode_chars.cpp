@@ -61,6 +61,8 @@ void code_point_into(Conversion &c, int32_t key, int32_t cp, std::string &out)
         out += alias;
     } else if (size_t n = c.tr.unaliased_utf8(cp, utf8)) {
         out.append(utf8, n > sizeof utf8 ? sizeof utf8 : n);
+    } else if (ascii_as_itself(c.p, cp)) {
+        out += c.tr.as_itself(cp);
     } else if (cp > 0xFFFF || (cp > 255 && c.p.unisymbol_print == nullptr)) {
         translated_into(c, cp, out);
     } else if (c.walk.unisymbol_usable) {
@@ -96,8 +98,13 @@ bool write_code_point(Conversion &c, int32_t key, int32_t cp)
         write_translated(c, cp);
         return true;
     }
-    if (c.p.unisymbol_print == nullptr)
-        return false;
+    if (c.p.unisymbol_print == nullptr) {
+        if (!ascii_as_itself(c.p, cp))
+            return false;
+        const char *t = c.tr.as_itself(cp);
+        write_atom(c, t, strlen(t));
+        return true;
+    }
     break_long_line(c);
     if (c.walk.unisymbol_usable) {
         // The reference is the translation's, made once for each character.
@@ -164,7 +171,8 @@ bool unicode_char_written(const Conversion &c, int param)
     int unit = param < 0 ? param + 65536 : param;
     char utf8[4];
     return is_high_surrogate(unit) || is_low_surrogate(unit) || unit > 255 || c.p.alias(param) ||
-           c.p.unisymbol_print || c.tr.unaliased_utf8(unit, utf8) > 0;
+           c.p.unisymbol_print || c.tr.unaliased_utf8(unit, utf8) > 0 ||
+           ascii_as_itself(c.p, unit);
 }
 
 // A Unicode character.  When it is written, the walker skips the fallback

@@ -149,11 +149,12 @@ TEST(Unaliased, WhichCharactersGoOutAsUtf8)
     const Case cases[] = {
         // Above 127 as UTF-8, from either sign of \uN; the fallback is skipped.
         {{"mini"}, "", "\\u233?\\u-24893?", "\xC3\xA9\xE9\xBB\x83"},
-        // ASCII is no character above 127: its fallback is written; a
-        // surrogate half alone is U+FFFD; a number past 16 bits is the code
-        // point (U+11170), one below -32768 is taken modulo 65536 (U+63C0).
-        {{"mini"}, "", "\\u65?\\u-10179?\\u70000?\\u-40000?",
-         "?\xEF\xBF\xBD\xF0\x91\x85\xB0\xE6\x8F\x80"},
+        // Printable ASCII is itself, its fallback skipped (a control
+        // character is not: its fallback is written); a surrogate half
+        // alone is U+FFFD; a number past 16 bits is the code point
+        // (U+11170), one below -32768 is taken modulo 65536 (U+63C0).
+        {{"mini"}, "", "\\u65?\\u7?\\u-10179?\\u70000?\\u-40000?",
+         "A?\xEF\xBF\xBD\xF0\x91\x85\xB0\xE6\x8F\x80"},
         // Escaped bytes through their code page.
         {{"mini"}, "", "\\'e9\\'80", "\xC3\xA9\xE2\x82\xAC"},
         {{"mini"}, "\\ansicpg1251", "\\'e9", "\xD0\xB9"},
@@ -162,6 +163,10 @@ TEST(Unaliased, WhichCharactersGoOutAsUtf8)
         {{"mini", "notation"}, "", "\\u8364?\\'80\\u-10179?", "\xE2\x82\xAC\xE2\x82\xAC\xEF\xBF\xBD"},
         // Switched off, a character goes out as it did without the switch.
         {{"mini", "switch_off"}, "", "\\u233?\\'e9", "?\xE9"},
+        // Printable ASCII needs no switch: it is itself in any personality
+        // (the rtf personality writes "\u48\'3f" for a "0" the document
+        // named by its code point).
+        {{"mini", "switch_off"}, "", "\\u48\\'3f\\u60?", "0<"},
         {{"mini", "switch_off", "notation"}, "", "\\u233?\\'e9", "&#233;&#233;"},
     };
     for (const Case &c : cases) {
