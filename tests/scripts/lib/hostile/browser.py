@@ -68,6 +68,9 @@ class Browser:
         self.visit = None
         self.phase = 'start'
         self.page_url = None
+        # The pages loaded before this one: a load of one of them that ends
+        # late (under a busy machine's load) is not the new page's doing.
+        self.earlier_pages = set()
         self.loaded = set()
         self.dirty = True
         self.allowed_dir = None
@@ -161,7 +164,7 @@ class Browser:
             if p.get('resourceType') == 'Document' and url != self.page_url:
                 # A link followed: answered with "no content", so that the
                 # page stays as it is for the next click.
-                if v:
+                if v and url not in self.earlier_pages:
                     v.navigations.append((when, url))
                 self.send('Fetch.fulfillRequest', True, requestId=p['requestId'], responseCode=204)
             elif url.startswith('file://') and self.allowed_dir and \
@@ -228,6 +231,9 @@ class Browser:
         self.visit, self.phase, self.dirty = v, 'load', True
         self.allowed_dir = os.path.dirname(os.path.abspath(path)) + '/'
         url = 'file://' + os.path.abspath(path)
+        if self.page_url:
+            self.earlier_pages.add(self.page_url)
+        self.earlier_pages.discard(url)
         self.page_url = url
         try:
             self.load(url)
