@@ -535,6 +535,8 @@ void close_row(Conversion &c, OpenTable &t, int depth)
     if (t.row.cells.empty())
         return;
     t.row.def = c.blocks.pending_rows[static_cast<size_t>(depth)];
+    for (const TableCell &cell : t.row.cells)
+        t.held += cell.content.size();
     t.rows.push_back(std::move(t.row));
     t.row = TableRow{};
 }
@@ -724,7 +726,18 @@ void write_row(Conversion &c, const Shape &shape, const std::vector<Out> &row, b
 // square of the document).
 constexpr size_t most_columns = 1024;
 
-void write_table(Conversion &c, const OpenTable &t)
+// A table is written when it ends, from all of its rows: its columns come
+// from every row's boundaries, a merged cell's height from the rows below.
+// A long one (a database's records, thousands of pages) is written in
+// parts, each laid out from its own rows, so that what is held stays
+// bounded: a part ends after the row that brings it to this many rows or
+// this much output.  A cell merged down across the end of a part ends
+// there.
+constexpr size_t most_rows = 8192;
+constexpr size_t most_held = size_t(4) << 20;
+
+// The rows into the flow `around` the table.
+void write_table(Conversion &c, const OpenTable &t, Flow &around)
 {
     std::vector<int> g = grid(t);
     if (g.size() > most_columns)
@@ -736,7 +749,7 @@ void write_table(Conversion &c, const OpenTable &t)
     if (c.p.table_column)
         for (long w : shape.widths)
             column_tags += text(c, &P::table_column, {fraction(w, shape.total), points(w), number(w)});
-    separate(c, flow(c));
+    separate(c, around);
     put(c, &P::table_begin, {column_tags});
     for (size_t r = 0; r < rows.size(); r++)
         write_row(c, shape, rows[r], r == 0);
@@ -753,7 +766,21 @@ void close_table(Conversion &c)
     close_row(c, *t, static_cast<int>(b.tables.size()));
     b.tables.pop_back();
     if (!t->rows.empty())
-        write_table(c, *t);
+        write_table(c, *t, flow(c));
+}
+
+// The innermost table has held enough rows: they are written as a table
+// of their own, and its next rows start the next part.
+void write_part(Conversion &c)
+{
+    BlockState &b = c.blocks;
+    OpenTable &t = *b.tables.back();
+    if (t.rows.size() < most_rows && t.held < most_held)
+        return;
+    size_t n = b.tables.size();
+    write_table(c, t, n > 1 ? b.tables[n - 2]->cell_flow : b.body);
+    t.rows.clear();
+    t.held = 0;
 }
 
 }  // namespace
@@ -935,6 +962,7 @@ void blocks_row(Conversion &c, bool nested)
     while (static_cast<int>(b.tables.size()) > depth)
         close_table(c);
     close_row(c, *b.tables.back(), depth);
+    write_part(c);
 }
 
 void blocks_page_break(Conversion &c)

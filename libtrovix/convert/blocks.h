@@ -111,6 +111,7 @@ struct Flow {
 // flow of that cell.
 struct OpenTable {
     std::vector<TableRow> rows;
+    size_t held = 0;  // the bytes of output in `rows`
     TableRow row;
     bool cell_open = false;
     Flow cell_flow;

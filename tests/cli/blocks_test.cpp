@@ -188,6 +188,10 @@ const Case list_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Lists, Blocks, testing::ValuesIn(list_cases), marker_case_name);
 
+// One row of two cells, and what it gives.
+const std::string row = "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row";
+const std::string row_out = "[tr][td][p](a)[/p][/td][td][p](b)[/p][/td][/tr]";
+
 const Case table_cases[] = {
     // A cell that covers two columns of the grid spans them; the paragraph
     // after the last row is not in the table.
@@ -232,6 +236,19 @@ const Case table_cases[] = {
           "{\\rtf1\\trowd\\cellx3000\\pard\\intbl {\\b one\\cell}\\row\\pard {\\b two}\\par}",
           "[table 3000][tr][td][p][bold_begin](one)[bold_end][/p][/td][/tr][/table]"
           "[p][bold_begin](two)[bold_end][/p]"),
+    // A table of more rows than are held at once is written in parts of
+    // 8192 rows, each laid out from its own rows: a cell merged down across
+    // the end of a part ends there (the next part's first cell is a cell of
+    // its own).
+    block("LongTableInParts",
+          "{\\rtf1" + times(row, 8190) +
+              "\\trowd\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl Tall\\cell b\\cell\\row" +
+              times("\\trowd\\clvmrg\\cellx2000\\cellx4000\\pard\\intbl\\cell b\\cell\\row", 2) +
+              times(row, 2) + "\\pard After\\par}",
+          "[table 2000 2000]" + times(row_out, 8190) +
+              "[tr][td rows=2][p](Tall)[/p][/td][td][p](b)[/p][/td][/tr][tr][td][p](b)[/p][/td][/tr]"
+              "[/table][table 2000 2000][tr][td][/td][td][p](b)[/p][/td][/tr]" +
+              times(row_out, 2) + "[/table][p](After)[/p]"),
     {.name = "JoinedCellsFlattenNesting",
      .rtf = "{\\rtf1\\trowd\\cellx3000\\cellx6000\\pard\\intbl outer\\par\\pard\\intbl\\itap2 in1\\nestcell "
             "in2\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"

@@ -329,4 +329,49 @@ TEST(Streaming, LongRunOfTextInBoundedMemory)
     }
 }
 
+// Row i of a table as Word writes one: the row's properties before its
+// cells and again before \row, each cell's paragraph in a group of its run.
+std::string table_row(unsigned long i)
+{
+    const std::string props =
+        "\\trowd \\irow" + std::to_string(i) + "\\irowband" + std::to_string(i) +
+        "\\ltrrow\\ts11\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 "
+        "\\trftsWidth1\\trautofit1\\tblind0\\tblindtype3 "
+        "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\cltxlrtb\\clftsWidth3\\clwWidth2952 \\cellx2844"
+        "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\cltxlrtb\\clftsWidth3\\clwWidth2952 \\cellx5796"
+        "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\cltxlrtb\\clftsWidth3\\clwWidth2952 \\cellx8748\n";
+    const std::string para = "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\widctlpar\\intbl\\wrapdefault"
+                             "\\aspalpha\\aspnum\\faauto\\adjustright\\rin0\\lin0\\yts11 "
+                             "\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\fs24 ";
+    std::string n = std::to_string(i);
+    return props + para + "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4458 Record " + n +
+           "\\cell Name " + n + "\\cell {\\b 42}\\cell }" + para +
+           "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4458 " + props + "\\row }\n";
+}
+
+// A table of 100 MB, a database's records: written in parts as it is read,
+// in a few megabytes (the whole table was held until it ended: 50 MB for
+// these rows, six times the input for rows of short cells).
+TEST(Streaming, LongTableInBoundedMemory)
+{
+    if (instrumented)
+        GTEST_SKIP() << "memory is measured in a build without sanitizers";
+    signal(SIGPIPE, SIG_IGN);
+    unsigned long rows = (100ul << 20) / table_row(500000).size();
+    for (const char *personality : {"--html", "--md", "--text"}) {
+        SCOPED_TRACE(personality);
+        std::vector<std::string> args = {"-P", TROVIX_SOURCE_DIR "/share/", personality};
+        const std::string end = "\\pard\\plain After the table.\\par}";
+        Streamed small = stream(args, head, 10, table_row, end);
+        Streamed big = stream(args, head, rows, table_row, end);
+        EXPECT_EQ(small.ended.status, 0);
+        EXPECT_EQ(big.ended.status, 0);
+        printf("  %s: peak %ld KB for %lu rows (%ld KB for ten)\n", personality,
+               big.ended.max_rss_kb, rows, small.ended.max_rss_kb);
+        EXPECT_NE(big.tail.find("Record " + std::to_string(rows - 1)), std::string::npos);
+        EXPECT_NE(big.tail.find("After the table."), std::string::npos);
+        EXPECT_LE(big.ended.max_rss_kb, small.ended.max_rss_kb + 16 * 1024);
+    }
+}
+
 }  // namespace
