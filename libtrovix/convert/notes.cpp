@@ -6,6 +6,7 @@
 #include "notes.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "internal.h"
@@ -220,14 +221,36 @@ std::string trimmed(const std::string &s)
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
+// The notes put aside, as write_notes writes those held.
+void write_spilled(Conversion &c, bool endnotes)
+{
+    Spill &s = c.notes.spilled[endnotes];
+    if (s.records() == 0)
+        return;
+    std::string number, mark, content;
+    bool read = s.rewind();
+    for (size_t i = 0; read && i < s.records(); i++) {
+        read = s.next_part(number) && s.next_part(mark) && s.next_part(content);
+        if (read) {
+            put(c, endnotes ? &P::endnote_begin : &P::note_begin, {number, mark});
+            c.out.write(content.data(), content.size());
+            put(c, endnotes ? &P::endnote_end : &P::note_end, {number, mark});
+        }
+    }
+    if (!read)
+        c.diag.printf("trovix: cannot read back the notes put aside in a temporary file: %s\n",
+                      strerror(errno));
+}
+
 void write_notes(Conversion &c, bool endnotes)
 {
-    bool any = false;
+    bool any = c.notes.spilled[endnotes].records() > 0;
     for (const Note &n : c.notes.notes)
         any = any || n.endnote == endnotes;
     if (!any)
         return;
     put(c, endnotes ? &P::endnotes_begin : &P::notes_begin, {});
+    write_spilled(c, endnotes);
     for (const Note &n : c.notes.notes) {
         if (n.endnote != endnotes)
             continue;
@@ -415,6 +438,31 @@ Next cmd_chftn(Conversion &c, const Invocation &)
     return Next::Go;
 }
 
+namespace {
+
+// The notes are written after the body: a book with a note on every page
+// would hold them all (a quarter of its output).  Once those held pass
+// these, and no note is open, they go to a temporary file; where none can
+// be written they stay in memory.
+constexpr size_t most_notes_held = size_t(4) << 20;
+constexpr size_t most_notes = 16384;
+
+void spill(Conversion &c)
+{
+    NoteState &n = c.notes;
+    if (!n.open.empty() || (n.held < most_notes_held && n.notes.size() < most_notes))
+        return;
+    while (!n.notes.empty()) {
+        const Note &note = n.notes.front();
+        if (!n.spilled[note.endnote].put({std::to_string(note.number), note.mark, note.content}))
+            return;
+        n.held -= note.content.size();
+        n.notes.pop_front();
+    }
+}
+
+}  // namespace
+
 void notes_group_end(Conversion &c, int depth)
 {
     // Every note the group holds ends with it: a second \footnote in the
@@ -422,13 +470,16 @@ void notes_group_end(Conversion &c, int depth)
     NoteState &n = c.notes;
     while (!n.open.empty() && n.open.back().depth == depth) {
         blocks_note_end(c, n.open.back().around);
+        n.held += n.notes[n.open.back().index].content.size();
         n.open.pop_back();
     }
+    spill(c);
 }
 
 void notes_write(Conversion &c)
 {
-    if (c.notes.notes.empty())
+    if (c.notes.notes.empty() && c.notes.spilled[0].records() == 0 &&
+        c.notes.spilled[1].records() == 0)
         return;
     starting_body(c);
     write_notes(c, false);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/spill.h"
 #include "blocks.h"
 #include "rtf/tree.h"
 
@@ -40,6 +41,11 @@ struct NoteState {
     // is being written to.
     std::deque<Note> notes;
     std::vector<OpenNote> open;
+    // The notes that came before those in `notes`, footnotes and endnotes,
+    // put aside once the notes held passed a few megabytes; and the bytes
+    // of content of the notes held, once each note is complete.
+    Spill spilled[2];
+    size_t held = 0;
     // Words the walk leaves out: the writer's own mark at the start of a
     // note (a text, or up to four characters as \uN and their fallbacks),
     // which the note's mark replaces, and the tabs that follow it; and the

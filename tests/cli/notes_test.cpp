@@ -5,6 +5,7 @@
 // data/structure with the shipped personalities.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,36 @@ const StructureFixture fixtures[] = {
     {"corpus-hidden-word", "latex", {"This is hidden: ."}, {"secret"}},
     {"corpus-hidden-word", "text", {"This is hidden: ."}, {"secret"}},
 };
+
+// More notes than are held at once (16384): those before are put aside in
+// a temporary file and read back after the body, footnotes and endnotes
+// each in their order, as if all had been held; where no file can be
+// made, all are held.
+TEST(NoteCases, ManyNotesPutAside)
+{
+    const int n = 40000;
+    std::string rtf = "{\\rtf1 e{\\*\\footnote\\ftnalt\\pard E1.}", body, notes;
+    for (int i = 1; i <= n; i++) {
+        std::string k = std::to_string(i);
+        rtf += " x{\\footnote\\pard F" + k + ".}";
+        body += "( )(x)[ref " + k + " " + k + "]";
+        notes += "[note " + k + "][p][mark " + k + "](F" + k + ".)[/p][/note " + k + "]";
+    }
+    rtf += " e{\\*\\footnote\\ftnalt\\pard E2.}\\par}";
+    Case c = note("ManyNotesPutAside", rtf,
+                  "[p](e)[eref 1 i]" + body + "( )(e)[eref 2 ii][/p][notes]" + notes +
+                      "[/notes][endnotes][endnote 1][p][emark i](E1.)[/p][/endnote]"
+                      "[endnote 2][p][emark ii](E2.)[/p][/endnote][/endnotes]");
+    check_marker_case(c);
+    const char *tmpdir = getenv("TMPDIR");
+    std::string kept = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", "/nonexistent/directory", 1);
+    check_marker_case(c);
+    if (tmpdir)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
 
 // Runs written whole (no word tags): the text mark goes also from a run
 // that begins with a \\u character's fallback, and only at the run's end

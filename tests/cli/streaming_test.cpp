@@ -374,4 +374,40 @@ TEST(Streaming, LongTableInBoundedMemory)
     }
 }
 
+// Paragraph i of a book with a footnote in each, as Word writes them.
+std::string noted_paragraph(unsigned long i)
+{
+    std::string n = std::to_string(i);
+    return "\\pard\\plain \\ltrpar\\s0\\ql\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4458 Paragraph " +
+           n + " of the book, with words enough to fill a line or two of a page."
+           "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cs15\\super\\insrsid4458 \\chftn {\\footnote \\ltrpar "
+           "\\pard\\plain \\ltrpar\\s16\\ql \\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 {\\rtlch\\fcs1 \\af0 "
+           "\\ltrch\\fcs0 \\cs15\\super \\chftn }{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0  Note " +
+           n + ", citing a source.}}}\\par\n";
+}
+
+// A book of 100 MB with a note on every paragraph: the notes, written
+// after the body, are put aside as they pass a few megabytes (they were
+// all held: 46 MB for these).
+TEST(Streaming, BookOfNotesInBoundedMemory)
+{
+    if (instrumented)
+        GTEST_SKIP() << "memory is measured in a build without sanitizers";
+    signal(SIGPIPE, SIG_IGN);
+    unsigned long paragraphs = (100ul << 20) / noted_paragraph(500000).size();
+    for (const char *personality : {"--html", "--text"}) {
+        SCOPED_TRACE(personality);
+        std::vector<std::string> args = {"-P", TROVIX_SOURCE_DIR "/share/", personality};
+        Streamed small = stream(args, head, 10, noted_paragraph, "}");
+        Streamed big = stream(args, head, paragraphs, noted_paragraph, "}");
+        EXPECT_EQ(small.ended.status, 0);
+        EXPECT_EQ(big.ended.status, 0);
+        printf("  %s: peak %ld KB for %lu notes (%ld KB for ten)\n", personality,
+               big.ended.max_rss_kb, paragraphs, small.ended.max_rss_kb);
+        EXPECT_NE(big.tail.find("Note " + std::to_string(paragraphs - 1) + ", citing"),
+                  std::string::npos);
+        EXPECT_LE(big.ended.max_rss_kb, small.ended.max_rss_kb + 16 * 1024);
+    }
+}
+
 }  // namespace
