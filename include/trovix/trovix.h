@@ -140,8 +140,10 @@ enum {
 
 /* A new conversion through personality `p`, which must outlive it.  By
  * default it has no flags, discards its output and diagnostics, and saves
- * pictures as files in the current directory.  Returns NULL when memory
- * runs out or `p` is NULL. */
+ * pictures as files in the current directory.  Output that must wait (a
+ * long document's notes, a table cell past a megabyte) is put aside in a
+ * file of no name in $TMPDIR or /tmp, or held in memory where none can be
+ * made.  Returns NULL when memory runs out or `p` is NULL. */
 TROVIX_API trovix_conversion *trovix_conversion_new(const trovix_personality *p);
 
 /* A combination of the TROVIX_DEBUG ... TROVIX_DUMP flags. */

@@ -57,6 +57,51 @@ bool Spill::put(std::initializer_list<std::string_view> parts)
     return true;
 }
 
+uint64_t Spill::append(std::string_view bytes)
+{
+    if (failed_ || (file_ == nullptr && (file_ = nameless_file()) == nullptr)) {
+        failed_ = true;
+        return UINT64_MAX;
+    }
+    if (fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        failed_ = true;
+        return UINT64_MAX;
+    }
+    uint64_t at = end_;
+    end_ += bytes.size();
+    return at;
+}
+
+bool Spill::each_piece(uint64_t at, uint64_t n, int (*fn)(void *, const char *, size_t), void *user)
+{
+    if (file_ == nullptr || at > end_ || n > end_ - at || fflush(file_) != 0)
+        return false;
+    char buf[1 << 16];
+    while (n > 0) {
+        size_t want = n < sizeof buf ? static_cast<size_t>(n) : sizeof buf;
+        ssize_t got = pread(fileno(file_), buf, want, static_cast<off_t>(at));
+        if (got <= 0)
+            return false;
+        fn(user, buf, static_cast<size_t>(got));
+        at += static_cast<uint64_t>(got);
+        n -= static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+void Spill::clear()
+{
+    if (file_ == nullptr || failed_)
+        return;
+    if (fflush(file_) != 0 || ftruncate(fileno(file_), 0) != 0 || fseek(file_, 0, SEEK_SET) != 0) {
+        failed_ = true;  // nothing more goes in; what is in stays readable
+        return;
+    }
+    end_ = 0;
+    records_ = 0;
+    read_ = 0;
+}
+
 bool Spill::rewind()
 {
     read_ = 0;

@@ -30,6 +30,14 @@ public:
     bool rewind();
     bool next_part(std::string &out);
 
+    // Bytes not in records, read back from where they were put: append()
+    // gives their place (UINT64_MAX when they could not be written), and
+    // each_piece() hands them on a piece at a time.  clear() empties the
+    // file for the next bytes.
+    uint64_t append(std::string_view bytes);
+    bool each_piece(uint64_t at, uint64_t n, int (*fn)(void *, const char *, size_t), void *user);
+    void clear();
+
 private:
     FILE *file_ = nullptr;
     bool failed_ = false;

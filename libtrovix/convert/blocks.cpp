@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -509,10 +510,48 @@ void close_paragraph(Conversion &c)
 
 // ---- tables -----------------------------------------------------------------------
 
+// A table is written when it ends, from all of its rows: its columns come
+// from every row's boundaries, a merged cell's height from the rows below.
+// A long one (a database's records, thousands of pages) is written in
+// parts, each laid out from its own rows, so that what is held stays
+// bounded: a part ends after the row that brings it to this many rows or
+// this much held.  A cell merged down across the end of a part ends
+// there.  A cell's output past a megabyte, or that would bring what the
+// table holds past that (a page laid out in one cell), is put aside in a
+// temporary file.
+constexpr size_t most_rows = 8192;
+constexpr size_t most_held = size_t(4) << 20;
+constexpr size_t held_per_cell = 64;
+constexpr size_t most_in_cell = size_t(1) << 20;  // held of the open cell, at most
+
+void put_aside(OpenTable &t, TableCell &cell)
+{
+    uint64_t at = t.aside.append(cell.content);
+    if (at == UINT64_MAX)
+        return;  // held, where no file can be made
+    if (cell.aside == 0)
+        cell.aside_at = at;  // the cell's bytes follow each other: one cell is open at a time
+    cell.aside += cell.content.size();
+    std::string().swap(cell.content);
+}
+
+// The output of the table's open cell.
+int append_to_cell(void *user, const char *data, size_t n)
+{
+    OpenTable &t = *static_cast<OpenTable *>(user);
+    TableCell &cell = t.row.cells.back();
+    cell.content.append(data, n);
+    if (cell.content.size() >= most_in_cell || t.held + cell.content.size() >= most_held)
+        put_aside(t, cell);
+    return 0;
+}
+
 void open_table_cell(Conversion &c, OpenTable &t)
 {
     t.row.cells.emplace_back();
-    Redirect r = redirect(c, &t.row.cells.back().content);
+    c.out.flush();
+    Redirect r{c.out.target(), c.out.target_user()};
+    c.out.set_target(append_to_cell, &t);
     t.saved_fn = r.fn;
     t.saved_user = r.user;
     t.cell_open = true;
@@ -527,6 +566,7 @@ void close_table_cell(Conversion &c, OpenTable &t)
     close_lists(c, t.cell_flow);
     restore(c, Redirect{t.saved_fn, t.saved_user});
     t.cell_open = false;
+    t.held += t.row.cells.back().content.size() + held_per_cell;
 }
 
 void close_row(Conversion &c, OpenTable &t, int depth)
@@ -535,15 +575,13 @@ void close_row(Conversion &c, OpenTable &t, int depth)
     if (t.row.cells.empty())
         return;
     t.row.def = c.blocks.pending_rows[static_cast<size_t>(depth)];
-    for (const TableCell &cell : t.row.cells)
-        t.held += cell.content.size();
     t.rows.push_back(std::move(t.row));
     t.row = TableRow{};
 }
 
 // A cell as it is written: its columns, its spans.
 struct Out {
-    const std::string *content;
+    const TableCell *cell;
     size_t first = 0;  // its first column
     int colspan = 1, rowspan = 1;
     bool covered = false;
@@ -579,7 +617,7 @@ std::vector<std::vector<Out>> layout(const OpenTable &t, const std::vector<int> 
         int left = std::numeric_limits<int>::min();
         size_t column = 0;
         for (size_t i = 0; i < r.cells.size(); i++) {
-            Out o{&r.cells[i].content};
+            Out o{&r.cells[i]};
             o.header = r.def.header || r.heading_style;
             o.first = column;
             const CellDef *d = i < r.def.size() ? &r.def[i] : nullptr;
@@ -658,7 +696,22 @@ struct Shape {
     }
 };
 
-void write_cell(Conversion &c, const Shape &shape, const Out &o)
+int write_to_sink(void *user, const char *data, size_t n)
+{
+    static_cast<Sink *>(user)->write(data, n);
+    return 0;
+}
+
+// A cell's output: what was put aside, then what is held.
+void write_content(Conversion &c, OpenTable &t, const TableCell &cell)
+{
+    if (cell.aside > 0 && !t.aside.each_piece(cell.aside_at, cell.aside, write_to_sink, &c.out))
+        c.diag.printf("trovix: cannot read back the output put aside in a temporary file: %s\n",
+                      strerror(errno));
+    c.out.write(cell.content.data(), cell.content.size());
+}
+
+void write_cell(Conversion &c, OpenTable &t, const Shape &shape, const Out &o)
 {
     std::string spans;
     if (o.colspan > 1)
@@ -668,7 +721,7 @@ void write_cell(Conversion &c, const Shape &shape, const Out &o)
         spans += text(c, &P::cell_span_rows, {number(o.rowspan)});
     bool header = o.header && c.p.table_header_cell_begin;
     put(c, header ? &P::table_header_cell_begin : &P::table_cell_begin, {spans});
-    c.out.write(o.content->data(), o.content->size());
+    write_content(c, t, *o.cell);
     if (o.colspan > 1)
         put(c, &P::cell_span_columns_end);
     put(c, header ? &P::table_header_cell_end : &P::table_cell_end);
@@ -692,7 +745,8 @@ std::string row_definition(Conversion &c, const Shape &shape, const std::vector<
     return defs;
 }
 
-void write_row(Conversion &c, const Shape &shape, const std::vector<Out> &row, bool first)
+void write_row(Conversion &c, OpenTable &t, const Shape &shape, const std::vector<Out> &row,
+               bool first)
 {
     put(c, &P::table_row_begin, {row_definition(c, shape, row)});
     size_t written = 0, columns = 0;
@@ -706,7 +760,7 @@ void write_row(Conversion &c, const Shape &shape, const std::vector<Out> &row, b
             for (int i = 1; i < o.colspan; i++)
                 put(c, &P::table_spanned_column);
         } else {
-            write_cell(c, shape, o);
+            write_cell(c, t, shape, o);
         }
         columns += c.p.table_spanned_column ? static_cast<size_t>(o.colspan) : 1;
     }
@@ -726,18 +780,8 @@ void write_row(Conversion &c, const Shape &shape, const std::vector<Out> &row, b
 // square of the document).
 constexpr size_t most_columns = 1024;
 
-// A table is written when it ends, from all of its rows: its columns come
-// from every row's boundaries, a merged cell's height from the rows below.
-// A long one (a database's records, thousands of pages) is written in
-// parts, each laid out from its own rows, so that what is held stays
-// bounded: a part ends after the row that brings it to this many rows or
-// this much output.  A cell merged down across the end of a part ends
-// there.
-constexpr size_t most_rows = 8192;
-constexpr size_t most_held = size_t(4) << 20;
-
 // The rows into the flow `around` the table.
-void write_table(Conversion &c, const OpenTable &t, Flow &around)
+void write_table(Conversion &c, OpenTable &t, Flow &around)
 {
     std::vector<int> g = grid(t);
     if (g.size() > most_columns)
@@ -752,7 +796,7 @@ void write_table(Conversion &c, const OpenTable &t, Flow &around)
     separate(c, around);
     put(c, &P::table_begin, {column_tags});
     for (size_t r = 0; r < rows.size(); r++)
-        write_row(c, shape, rows[r], r == 0);
+        write_row(c, t, shape, rows[r], r == 0);
     put(c, &P::table_end);
 }
 
@@ -781,6 +825,7 @@ void write_part(Conversion &c)
     write_table(c, t, n > 1 ? b.tables[n - 2]->cell_flow : b.body);
     t.rows.clear();
     t.held = 0;
+    t.aside.clear();
 }
 
 }  // namespace

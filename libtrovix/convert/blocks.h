@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/spill.h"
 #include "trovix/trovix.h"
 
 namespace trovix {
@@ -84,7 +85,10 @@ private:
 };
 
 struct TableCell {
-    std::string content;  // its converted output
+    std::string content;  // its converted output, after what was put aside
+    // The bytes of its output put aside in its table's file (`aside`), from
+    // `aside_at` on, which come before `content`.
+    uint64_t aside_at = 0, aside = 0;
 };
 struct TableRow {
     std::vector<TableCell> cells;
@@ -111,7 +115,11 @@ struct Flow {
 // flow of that cell.
 struct OpenTable {
     std::vector<TableRow> rows;
-    size_t held = 0;  // the bytes of output in `rows`
+    // What the cells closed since the part began hold in memory: their
+    // output, and a little for each cell.
+    size_t held = 0;
+    // The output of cells that would have made the table hold too much.
+    Spill aside;
     TableRow row;
     bool cell_open = false;
     Flow cell_flow;

@@ -238,7 +238,7 @@ void write_spilled(Conversion &c, bool endnotes)
         }
     }
     if (!read)
-        c.diag.printf("trovix: cannot read back the notes put aside in a temporary file: %s\n",
+        c.diag.printf("trovix: cannot read back the output put aside in a temporary file: %s\n",
                       strerror(errno));
 }
 

@@ -5,6 +5,7 @@
 // documents of the corpus) with the shipped personalities.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,29 @@ const Case table_cases[] = {
      .extra_conf = joined_conf},
 };
 INSTANTIATE_TEST_SUITE_P(Tables, Blocks, testing::ValuesIn(table_cases), marker_case_name);
+
+// A cell's output past a megabyte (a page laid out in one cell) is put
+// aside in a temporary file and written back in its place; a covered
+// cell's, which is not written, is passed over.  Where no file can be
+// made, it is held: the same output.
+TEST(Blocks, LargeCellsPutAside)
+{
+    const std::string big = times("\\pard\\intbl w\\par ", 120000);
+    Case c = block("LargeCellsPutAside",
+                   "{\\rtf1\\trowd\\clvmgf\\cellx2000\\cellx4000" + big + "\\pard\\intbl a\\cell b\\cell\\row"
+                   "\\trowd\\clvmrg\\cellx2000\\cellx4000" + big + "\\pard\\intbl c\\cell d\\cell\\row}",
+                   "[table 2000 2000][tr][td rows=2]" + times("[p](w)[/p]", 120000) +
+                       "[p](a)[/p][/td][td][p](b)[/p][/td][/tr][tr][td][p](d)[/p][/td][/tr][/table]");
+    check_marker_case(c);
+    const char *tmpdir = getenv("TMPDIR");
+    std::string kept = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", "/nonexistent/directory", 1);
+    check_marker_case(c);
+    if (tmpdir)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
 
 // A line's first characters that a format reads as markup are escaped:
 // at a block's start and after a line break, before any formatting.

@@ -374,6 +374,41 @@ TEST(Streaming, LongTableInBoundedMemory)
     }
 }
 
+// Paragraph i of a page laid out in one table cell.
+std::string cell_paragraph(unsigned long i)
+{
+    return "\\pard\\plain \\ltrpar\\ql\\intbl\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4458 Paragraph " +
+           std::to_string(i) + " of the page, in {\\b one} cell.\\par\n";
+}
+
+// A document of 100 MB laid out in one table cell: the cell's output is
+// put aside as it comes, and the table written when it ends (its output
+// was held: 77 MB for these under html).
+TEST(Streaming, PageInOneCellInBoundedMemory)
+{
+    if (instrumented)
+        GTEST_SKIP() << "memory is measured in a build without sanitizers";
+    signal(SIGPIPE, SIG_IGN);
+    unsigned long paragraphs = (100ul << 20) / cell_paragraph(500000).size();
+    for (const char *personality : {"--html", "--md"}) {
+        SCOPED_TRACE(personality);
+        std::vector<std::string> args = {"-P", TROVIX_SOURCE_DIR "/share/", personality};
+        const std::string start = head + "\\trowd\\cellx9000\\cellx9500\n";
+        const std::string end = "\\cell\\pard\\intbl B\\cell\\row\\pard\\plain After the table.\\par}";
+        Streamed small = stream(args, start, 10, cell_paragraph, end);
+        Streamed big = stream(args, start, paragraphs, cell_paragraph, end);
+        EXPECT_EQ(small.ended.status, 0);
+        EXPECT_EQ(big.ended.status, 0);
+        printf("  %s: peak %ld KB for %lu paragraphs in a cell (%ld KB for ten)\n", personality,
+               big.ended.max_rss_kb, paragraphs, small.ended.max_rss_kb);
+        EXPECT_NE(big.tail.find("Paragraph " + std::to_string(paragraphs - 1) + " of the page"),
+                  std::string::npos);
+        EXPECT_NE(big.tail.find("After the table."), std::string::npos);
+        EXPECT_GT(big.size, 32ull << 20);
+        EXPECT_LE(big.ended.max_rss_kb, small.ended.max_rss_kb + 16 * 1024);
+    }
+}
+
 // Paragraph i of a book with a footnote in each, as Word writes them.
 std::string noted_paragraph(unsigned long i)
 {
