@@ -5,7 +5,6 @@
 // documents of the corpus) with the shipped personalities.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -281,14 +280,8 @@ TEST(Blocks, LargeCellsPutAside)
                    "[table 2000 2000][tr][td rows=2]" + times("[p](w)[/p]", 120000) +
                        "[p](a)[/p][/td][td][p](b)[/p][/td][/tr][tr][td][p](d)[/p][/td][/tr][/table]");
     check_marker_case(c);
-    const char *tmpdir = getenv("TMPDIR");
-    std::string kept = tmpdir ? tmpdir : "";
-    setenv("TMPDIR", "/nonexistent/directory", 1);
+    NoTemporaryFiles none;
     check_marker_case(c);
-    if (tmpdir)
-        setenv("TMPDIR", kept.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 // A line's first characters that a format reads as markup are escaped:

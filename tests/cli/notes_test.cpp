@@ -5,7 +5,6 @@
 // data/structure with the shipped personalities.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -249,14 +248,8 @@ TEST(NoteCases, ManyNotesPutAside)
                       "[/notes][endnotes][endnote 1][p][emark i](E1.)[/p][/endnote]"
                       "[endnote 2][p][emark ii](E2.)[/p][/endnote][/endnotes]");
     check_marker_case(c);
-    const char *tmpdir = getenv("TMPDIR");
-    std::string kept = tmpdir ? tmpdir : "";
-    setenv("TMPDIR", "/nonexistent/directory", 1);
+    NoTemporaryFiles none;
     check_marker_case(c);
-    if (tmpdir)
-        setenv("TMPDIR", kept.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 // Runs written whole (no word tags): the text mark goes also from a run

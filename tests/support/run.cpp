@@ -42,6 +42,22 @@ std::string temp_dir()
     return d;
 }
 
+NoTemporaryFiles::NoTemporaryFiles()
+{
+    const char *dir = getenv("TMPDIR");
+    had_ = dir != nullptr;
+    kept_ = dir ? dir : "";
+    setenv("TMPDIR", "/nonexistent/directory", 1);
+}
+
+NoTemporaryFiles::~NoTemporaryFiles()
+{
+    if (had_)
+        setenv("TMPDIR", kept_.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 void write_file(const std::string &path, const std::string &content)
 {
     std::ofstream f(path, std::ios::binary);

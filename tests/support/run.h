@@ -82,6 +82,21 @@ void capture_test_input(const std::string &input);
 
 // A new empty temporary directory (removed when the test program ends).
 std::string temp_dir();
+
+// While it lives, the programs a test runs find no directory for
+// temporary files ($TMPDIR names none), so they hold what they would put
+// aside in memory.
+class NoTemporaryFiles {
+public:
+    NoTemporaryFiles();
+    ~NoTemporaryFiles();
+    NoTemporaryFiles(const NoTemporaryFiles &) = delete;
+    NoTemporaryFiles &operator=(const NoTemporaryFiles &) = delete;
+
+private:
+    bool had_ = false;
+    std::string kept_;
+};
 void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
 
