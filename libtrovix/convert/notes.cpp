@@ -127,6 +127,13 @@ bool character_mark(Conversion &c, Word w, Opening &o)
     return false;
 }
 
+// \footnote, with a parameter or without: a note of its own.
+bool is_footnote(const char *s)
+{
+    return s[0] == '\\' && strncmp(s + 1, "footnote", 8) == 0 &&
+           (s[9] == 0 || s[9] == '-' || isdigit(static_cast<unsigned char>(s[9])));
+}
+
 Opening opening(Conversion &c, Word footnote)
 {
     Opening o;
@@ -149,8 +156,8 @@ Opening opening(Conversion &c, Word footnote)
         }
         if (is_control(s, "ftnalt"))
             o.endnote = true;
-        else if (is_control(s, "chftn") || is_control(s, "pard"))
-            break;
+        else if (is_control(s, "chftn") || is_control(s, "pard") || is_footnote(s))
+            break;  // (a \footnote after it opens a note of its own, inside this one)
     }
     return o;
 }
@@ -176,6 +183,8 @@ bool leading(Conversion &c, Word first, NoteState &n, int depth = 0)
             n.trim_word = w;
             return true;
         }
+        if (is_footnote(s))
+            return false;  // the text after it is the inner note's (which looks for itself)
         if (is_control(s, "tab")) {
             if (n.skipped < NoteState::max_skipped)
                 n.skip[n.skipped++] = w;

@@ -590,6 +590,20 @@ TEST(Hostile, FieldResultOfAWholeDocument)
     }
 }
 
+TEST(Hostile, FootnoteWordsInARow)
+{
+    // Each \footnote in one group opens a note inside the one before, and
+    // each looked past all the others for its first text: 24,000 of them
+    // (470 KB) took 7 s, time growing with their square.
+    const std::string path = TROVIX_TEST_DATA ":" TROVIX_SOURCE_DIR "/share";
+    Input in;
+    in << "{\\rtf1 x";
+    in.repeat("\\footnote4294953546 ", 48000) << "y}";
+    Bounded run = run_bounded(in, 40, {"--html"}, false, path);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_TRUE(contains(run.r.out, "y"));
+}
+
 TEST(Hostile, FieldWordsRepeatedBeforeTheirGroups)
 {
     // Each \fldinst looks for the group after it, and each \field handled
